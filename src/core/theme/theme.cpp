@@ -4,6 +4,7 @@
 #include "core/theme/system_appearance.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QQmlEngine>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +92,13 @@ void Theme::setMode(const QString &mode)
 QColor Theme::focus() const
 {
     return QColor(0xFF, 0x5A, 0x36, 89);
+}
+
+double Theme::hairlineWidth() const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return std::max(0.5, 1.0 / ratio);
 }
 
 QColor Theme::selection() const

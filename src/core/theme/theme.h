@@ -30,6 +30,8 @@ class Theme : public QObject
     Q_PROPERTY(corvanel::TamvoText text READ text NOTIFY textChanged)
     // Keyboard focus rings: the same warm red in both modes.
     Q_PROPERTY(QColor focus READ focus CONSTANT)
+    // Hairlines are 0.5 wide, but never thinner than one physical pixel so they stay visible.
+    Q_PROPERTY(double hairlineWidth READ hairlineWidth CONSTANT)
     // Selected text behind the cursor.
     Q_PROPERTY(QColor selection READ selection NOTIFY colorsChanged)
 
@@ -48,6 +50,7 @@ public:
     TamvoText text() const { return m_text; }
     QColor focus() const;
     QColor selection() const;
+    double hairlineWidth() const;
 
     // Whether a mode comes out dark, given what the system prefers.
     static bool resolveDark(const QString &mode, bool systemPrefersDark);
