@@ -352,4 +352,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestRecords)
-#include "test_records.moc"
+#include "tst_records.moc"
