@@ -35,6 +35,13 @@ public:
         return [this](LoadMoreQuery query, OptText cursor) { return load(this, std::move(query), std::move(cursor)); };
     }
 
+    // Lets a held answer go, and gives the waiting load the turn of the event loop it resumes on.
+    void letGo()
+    {
+        Q_EMIT release();
+        QCoreApplication::processEvents();
+    }
+
 Q_SIGNALS:
     void release();
 
@@ -46,7 +53,9 @@ private:
             co_await qCoro(self, &FakePages::release);
         if (self->fail)
             throw std::runtime_error("no answer");
-        co_return self->next;
+        // A copy: QCoro moves from whatever co_return names.
+        OptText next = self->next;
+        co_return next;
     }
 };
 
@@ -326,11 +335,18 @@ void PostsListTest::loadEndingAfterSegmentChangeIsDropped()
 
     state.setSegment(PostSegment::Failed);
     QCOMPARE(state.loading(), false);
-    Q_EMIT pages.release();
+    pages.letGo();
 
+    QCOMPARE(pages.calls.size(), 1);
     QCOMPARE(state.cursor(), OptText{});
     QCOMPARE(state.limit(), postsPageSize);
     QCOMPARE(state.done(), false);
+
+    // The new segment pages from its own start.
+    pages.hold = false;
+    state.loadMore();
+    QCOMPARE(pages.calls[1], std::pair(loadMoreQueryFor(PostSegment::Failed, std::nullopt), OptText{}));
+    QCOMPARE(state.cursor(), OptText(u"drafts-page-2"_s));
 }
 
 void PostsListTest::stateGoneBeforeLoadEnds()
@@ -340,7 +356,7 @@ void PostsListTest::stateGoneBeforeLoadEnds()
     auto state = std::make_unique<PostsListState>(pages.loader());
     state->loadMore();
     state.reset();
-    Q_EMIT pages.release();
+    pages.letGo();
     QCOMPARE(pages.calls.size(), 1);
 }
 
