@@ -92,4 +92,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TokenStoreTest)
-#include "token_store_test.moc"
+#include "tst_token_store.moc"

@@ -588,4 +588,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ApiClientTest)
-#include "api_client_test.moc"
+#include "tst_api_client.moc"

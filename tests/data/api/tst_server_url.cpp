@@ -43,4 +43,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ServerUrlTest)
-#include "server_url_test.moc"
+#include "tst_server_url.moc"
