@@ -45,20 +45,34 @@ constexpr bool isLowSurrogate(char16_t u)
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+qsizetype firstUnpairedSurrogate(QStringView text, qsizetype from)
+{
+    const char16_t *const units = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u < 0xD800 || u > 0xDFFF)
+            continue;
+        if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(units[i + 1]))
+            ++i;
+        else
+            return i;
+    }
+    return -1;
+}
+
 // PCRE2 refuses a subject that is not well-formed UTF-16 and then finds nothing at all, so a single
 // stray surrogate would hide every link in the text. An unpaired surrogate is neither white space, a
 // word character nor "@", so U+FFFD in its place gives the same matches at the same positions.
-QString withoutUnpairedSurrogates(QString text)
+QString withoutUnpairedSurrogates(const QString &text)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(text.at(i + 1).unicode()))
-            ++i;
-        else if (isHighSurrogate(u) || isLowSurrogate(u))
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text;
+    qsizetype i = firstUnpairedSurrogate(text, 0);
+    if (i < 0)
+        return text;
+    QString copy = text;
+    for (; i >= 0; i = firstUnpairedSurrogate(copy, i + 1))
+        copy[i] = QChar::ReplacementCharacter;
+    return copy;
 }
 
 // Calls f(start, end) for every link, left to right, not overlapping.
