@@ -20,26 +20,43 @@ struct ActionRule
     QStringView icon;
     QStringView notice;
     bool destructive;
-    bool (*offered)(const Post &);
 };
+
+// The one table of post actions, in the order every surface lists them.
+constexpr std::array<ActionRule, 6> actionRules{{
+    {Kind::Edit, u"Edit", u"pencil", u"", false},
+    {Kind::Retry, u"Retry", u"arrow_clockwise", u"Retrying now", false},
+    {Kind::PostNow, u"Post now", u"paperplane", u"Publishing now", false},
+    {Kind::MoveToDrafts, u"Move to drafts", u"tray_arrow_down", u"Moved to drafts", false},
+    {Kind::Duplicate, u"Duplicate", u"square_on_square", u"", false},
+    {Kind::Delete, u"Delete", u"trash", u"", true},
+}};
 
 bool hasStatus(const Post &post, std::initializer_list<QStringView> statuses)
 {
     return std::any_of(statuses.begin(), statuses.end(), [&](QStringView s) { return post.status == s; });
 }
 
-// The one table of post actions, in the order every surface lists them.
-constexpr std::array<ActionRule, 6> actionRules{{
-    {Kind::Edit, u"Edit", u"pencil", u"", false, [](const Post &p) { return p.isEditable(); }},
-    {Kind::Retry, u"Retry", u"arrow_clockwise", u"Retrying now", false,
-     [](const Post &p) { return hasStatus(p, {u"failed"}); }},
-    {Kind::PostNow, u"Post now", u"paperplane", u"Publishing now", false,
-     [](const Post &p) { return hasStatus(p, {u"draft", u"scheduled", u"failed"}); }},
-    {Kind::MoveToDrafts, u"Move to drafts", u"tray_arrow_down", u"Moved to drafts", false,
-     [](const Post &p) { return hasStatus(p, {u"scheduled"}); }},
-    {Kind::Duplicate, u"Duplicate", u"square_on_square", u"", false, [](const Post &) { return true; }},
-    {Kind::Delete, u"Delete", u"trash", u"", true, [](const Post &p) { return !hasStatus(p, {u"publishing"}); }},
-}};
+// Whether the post's status allows the action.
+bool offers(Kind kind, const Post &post)
+{
+    switch (kind) {
+    case Kind::Edit:
+        return post.isEditable();
+    case Kind::Retry:
+        return hasStatus(post, {u"failed"});
+    case Kind::PostNow:
+        return hasStatus(post, {u"draft", u"scheduled", u"failed"});
+    case Kind::MoveToDrafts:
+        return hasStatus(post, {u"scheduled"});
+    case Kind::Duplicate:
+        return true;
+    case Kind::Delete:
+        // A post on its way out cannot be taken back.
+        return !hasStatus(post, {u"publishing"});
+    }
+    Q_UNREACHABLE();
+}
 
 PostAction toAction(const ActionRule &rule)
 {
@@ -55,9 +72,12 @@ PostAction toAction(const ActionRule &rule)
 Tone::Value swipeTone(Kind kind)
 {
     switch (kind) {
-    case Kind::Duplicate: return Tone::Grey;
-    case Kind::Delete: return Tone::Danger;
-    default: return Tone::Accent;
+    case Kind::Duplicate:
+        return Tone::Grey;
+    case Kind::Delete:
+        return Tone::Danger;
+    default:
+        return Tone::Accent;
     }
 }
 
@@ -69,7 +89,7 @@ QList<PostAction> actionsFor(const Post &post)
 {
     QList<PostAction> actions{};
     for (const ActionRule &rule : actionRules) {
-        if (rule.offered(post))
+        if (offers(rule.kind, post))
             actions.append(toAction(rule));
     }
     return actions;
@@ -114,8 +134,8 @@ DeleteQuestion deleteQuestionFor(const Post &post)
     return DeleteQuestion{
         .title = u"Delete this post?"_s,
         .message = post.status == u"published"
-            ? u"This removes it from Corvanel only. It stays on Instagram and X."_s
-            : u"It won't be published. This can't be undone."_s,
+                       ? u"This removes it from Corvanel only. It stays on Instagram and X."_s
+                       : u"It won't be published. This can't be undone."_s,
         .confirmLabel = u"Delete"_s,
     };
 }

@@ -22,7 +22,15 @@ struct PostAction
     Q_PROPERTY(bool destructive MEMBER destructive)
 
 public:
-    enum class Kind { Edit, Retry, PostNow, MoveToDrafts, Duplicate, Delete };
+    enum class Kind
+    {
+        Edit,
+        Retry,
+        PostNow,
+        MoveToDrafts,
+        Duplicate,
+        Delete
+    };
     Q_ENUM(Kind)
 
     Kind kind = Kind::Edit;
@@ -106,7 +114,11 @@ public:
 };
 
 // Swipe buttons act without a notice; the detail and the menu confirm with one.
-enum class ActionNotices { Show, Silent };
+enum class ActionNotices
+{
+    Show,
+    Silent
+};
 
 // Runs the action on the post. Delete asks first, and after deleting clears the selected post.
 QCoro::Task<> runPostAction(PostAction::Kind kind, Post post, PostActionHost &host, ActionNotices notices);

@@ -11,8 +11,7 @@ namespace corvanel {
 
 namespace {
 
-template<typename T>
-QVariantList variantList(const QList<T> &items)
+template <typename T> QVariantList variantList(const QList<T> &items)
 {
     QVariantList list{};
     list.reserve(items.size());
@@ -48,7 +47,8 @@ QList<DetailTile> scheduleTilesOf(const Post &post, const QString &zone, const Q
             .icon = u"cloud_upload"_s,
             .tone = Tone::Secondary,
             .title = u"Waiting to sync"_s,
-            .subtitle = u"Your change is saved on this device and will be sent when the server is reachable."_s,
+            .subtitle =
+                u"Your change is saved on this device and will be sent when the server is reachable."_s,
         });
     }
     return tiles;
@@ -64,7 +64,8 @@ DetailTile decisionTile(bool approved, QString title, QString subtitle = {})
     };
 }
 
-QList<DetailTile> reviewTilesOf(const Post &post, const Client *client, const QString &zone, const QDateTime &now)
+QList<DetailTile> reviewTilesOf(const Post &post, const Client *client, const QString &zone,
+                                const QDateTime &now)
 {
     QList<DetailTile> tiles{};
     if (post.approvals.isEmpty()) {
@@ -135,8 +136,9 @@ TargetTile TargetTile::build(const PostTarget &target, const Account *account)
     return tile;
 }
 
-PostDetailView PostDetailView::build(const Post &post, const Client *client, const QHash<QString, Account> &accounts,
-                                     const QDateTime &now, int previewIndex)
+PostDetailView PostDetailView::build(const Post &post, const Client *client,
+                                     const QHash<QString, Account> &accounts, const QDateTime &now,
+                                     int previewIndex)
 {
     const QString zone = zoneFor(post, client);
     PostDetailView view{};
@@ -165,7 +167,8 @@ PostDetailView PostDetailView::build(const Post &post, const Client *client, con
     view.scheduleTiles = variantList(scheduleTilesOf(post, zone, now));
 
     for (const PostTarget &target : post.targets)
-        view.targets.append(QVariant::fromValue(TargetTile::build(target, findAccount(accounts, target.accountId))));
+        view.targets.append(
+            QVariant::fromValue(TargetTile::build(target, findAccount(accounts, target.accountId))));
 
     view.showsError = showsFailureReason(post);
     if (view.showsError)

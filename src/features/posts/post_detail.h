@@ -143,8 +143,9 @@ public:
 
     // `client` may be null (unknown client); accounts are looked up by id. `previewIndex` is the
     // previews' chosen target.
-    static PostDetailView build(const Post &post, const Client *client, const QHash<QString, Account> &accounts,
-                                const QDateTime &now, int previewIndex = 0);
+    static PostDetailView build(const Post &post, const Client *client,
+                                const QHash<QString, Account> &accounts, const QDateTime &now,
+                                int previewIndex = 0);
     friend bool operator==(const PostDetailView &, const PostDetailView &) = default;
 };
 

@@ -40,8 +40,8 @@ QString heroTagFor(const Post &post)
     return u"post-media-"_s + post.id;
 }
 
-PostRowView PostRowView::build(const Post &post, const Client *client, const QHash<QString, Account> &accounts,
-                               bool showClient, const QDateTime &now)
+PostRowView PostRowView::build(const Post &post, const Client *client,
+                               const QHash<QString, Account> &accounts, bool showClient, const QDateTime &now)
 {
     PostRowView row{};
     row.id = post.id;

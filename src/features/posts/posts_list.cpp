@@ -21,10 +21,14 @@ qint64 hourFloor(qint64 ms)
 QString serverStatus(PostSegment segment)
 {
     switch (segment) {
-    case PostSegment::Upcoming: return u"scheduled"_s;
-    case PostSegment::Drafts: return u"draft"_s;
-    case PostSegment::Published: return u"published"_s;
-    case PostSegment::Failed: return u"failed"_s;
+    case PostSegment::Upcoming:
+        return u"scheduled"_s;
+    case PostSegment::Drafts:
+        return u"draft"_s;
+    case PostSegment::Published:
+        return u"published"_s;
+    case PostSegment::Failed:
+        return u"failed"_s;
     }
     Q_UNREACHABLE();
 }
@@ -34,10 +38,14 @@ QString serverStatus(PostSegment segment)
 QString segmentLabel(PostSegment segment)
 {
     switch (segment) {
-    case PostSegment::Upcoming: return u"Upcoming"_s;
-    case PostSegment::Drafts: return u"Drafts"_s;
-    case PostSegment::Published: return u"Published"_s;
-    case PostSegment::Failed: return u"Failed"_s;
+    case PostSegment::Upcoming:
+        return u"Upcoming"_s;
+    case PostSegment::Drafts:
+        return u"Drafts"_s;
+    case PostSegment::Published:
+        return u"Published"_s;
+    case PostSegment::Failed:
+        return u"Failed"_s;
     }
     Q_UNREACHABLE();
 }
@@ -50,7 +58,8 @@ QStringList segmentLabels()
     return labels;
 }
 
-PostQuery queryFor(PostSegment segment, const std::optional<QString> &clientId, int limit, const QDateTime &now)
+PostQuery queryFor(PostSegment segment, const std::optional<QString> &clientId, int limit,
+                   const QDateTime &now)
 {
     PostQuery query{.clientId = clientId, .limit = limit};
     if (segment == PostSegment::Upcoming) {
@@ -123,8 +132,7 @@ EmptyState emptyStateFor(PostSegment segment, bool hasActiveClient, const std::o
 
 PostsListState::PostsListState(Loader loader, const Clock &clock, QObject *parent)
     : QObject(parent), m_loader(std::move(loader)), m_clock(clock)
-{
-}
+{}
 
 void PostsListState::setSegment(PostSegment segment)
 {

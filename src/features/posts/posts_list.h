@@ -16,7 +16,13 @@
 namespace corvanel {
 
 // The four parts of the posts list, in the order the segmented control shows them.
-enum class PostSegment { Upcoming, Drafts, Published, Failed };
+enum class PostSegment
+{
+    Upcoming,
+    Drafts,
+    Published,
+    Failed
+};
 inline constexpr int postSegmentCount = 4;
 
 // "Upcoming", "Drafts", "Published", "Failed".
@@ -30,7 +36,8 @@ inline constexpr int postsPageSize = 60;
 // now, oldest first; the bound is cut to the whole hour in UTC so that the query, and with it the
 // watched list, stays the same for an hour instead of changing on every rebuild. The other segments
 // list their one status, newest first. `clientId` absent: all clients.
-PostQuery queryFor(PostSegment segment, const std::optional<QString> &clientId, int limit, const QDateTime &now);
+PostQuery queryFor(PostSegment segment, const std::optional<QString> &clientId, int limit,
+                   const QDateTime &now);
 
 // The "Show more" footer follows a list that filled its limit, and always follows Published, whose
 // older pages the cache may never have held.
@@ -60,7 +67,8 @@ struct EmptyState
     Q_PROPERTY(QString route MEMBER route)
 
 public:
-    enum class Action {
+    enum class Action
+    {
         None,
         // Go to `route`.
         AddClient,
@@ -96,7 +104,8 @@ class PostsListState : public QObject
     Q_PROPERTY(QString clientId READ clientIdText WRITE setClientIdText NOTIFY clientChanged)
     // The selected client's name; empty when all clients are shown or the client is unknown.
     Q_PROPERTY(QString clientName READ clientName WRITE setClientName NOTIFY clientNameChanged)
-    Q_PROPERTY(bool hasActiveClient READ hasActiveClient WRITE setHasActiveClient NOTIFY hasActiveClientChanged)
+    Q_PROPERTY(
+        bool hasActiveClient READ hasActiveClient WRITE setHasActiveClient NOTIFY hasActiveClientChanged)
     Q_PROPERTY(int limit READ limit NOTIFY limitChanged)
     Q_PROPERTY(bool done READ done NOTIFY footerChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY footerChanged)
@@ -110,8 +119,8 @@ public:
     // Fetches the next server page of the query after the cursor (none: the first page), stores it,
     // and returns the next cursor (none at the end). Throws on failure. The task may outlive this
     // state (and its copy of the loader), so it must not rely on the loader's own captures.
-    using Loader =
-        std::function<QCoro::Task<std::optional<QString>>(LoadMoreQuery query, std::optional<QString> cursor)>;
+    using Loader = std::function<QCoro::Task<std::optional<QString>>(LoadMoreQuery query,
+                                                                     std::optional<QString> cursor)>;
 
     explicit PostsListState(Loader loader, const Clock &clock = Clock::system(), QObject *parent = nullptr);
 

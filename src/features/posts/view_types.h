@@ -14,7 +14,8 @@ class Tone
     Q_GADGET
 
 public:
-    enum Value {
+    enum Value
+    {
         Ink,
         Secondary,
         Accent,

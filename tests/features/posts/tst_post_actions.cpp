@@ -92,13 +92,14 @@ void PostActionsTest::offersByStatus_data()
     QTest::newRow("draft") << u"draft"_s << QStringList{u"Edit"_s, u"Post now"_s, u"Duplicate"_s, u"Delete"_s}
                            << QStringList{u"Edit"_s, u"Post now"_s, u"Duplicate"_s} << true
                            << QStringList{u"Post now"_s} << dupDel;
-    QTest::newRow("scheduled")
-        << u"scheduled"_s
-        << QStringList{u"Edit"_s, u"Post now"_s, u"Move to drafts"_s, u"Duplicate"_s, u"Delete"_s}
-        << QStringList{u"Edit"_s, u"Post now"_s, u"Move to drafts"_s} << true << QStringList{u"Post now"_s}
-        << dupDel;
-    QTest::newRow("publishing") << u"publishing"_s << QStringList{u"Duplicate"_s} << QStringList{u"Duplicate"_s}
-                                << false << QStringList{} << QStringList{u"Duplicate"_s};
+    QTest::newRow("scheduled") << u"scheduled"_s
+                               << QStringList{u"Edit"_s, u"Post now"_s, u"Move to drafts"_s, u"Duplicate"_s,
+                                              u"Delete"_s}
+                               << QStringList{u"Edit"_s, u"Post now"_s, u"Move to drafts"_s} << true
+                               << QStringList{u"Post now"_s} << dupDel;
+    QTest::newRow("publishing") << u"publishing"_s << QStringList{u"Duplicate"_s}
+                                << QStringList{u"Duplicate"_s} << false << QStringList{}
+                                << QStringList{u"Duplicate"_s};
     QTest::newRow("published") << u"published"_s << dupDel << QStringList{u"Duplicate"_s} << true
                                << QStringList{} << dupDel;
     QTest::newRow("failed") << u"failed"_s
@@ -173,11 +174,10 @@ void PostActionsTest::run_data()
         << K::Duplicate << u"published"_s << true << ActionNotices::Show << QStringList{u"duplicate"_s};
     QTest::newRow("delete confirmed, then the selection cleared")
         << K::Delete << u"published"_s << true << ActionNotices::Show
-        << QStringList{u"ask: This removes it from Corvanel only. It stays on Instagram and X."_s, u"deleted"_s,
-                       u"clear selection"_s};
-    QTest::newRow("delete cancelled")
-        << K::Delete << u"draft"_s << false << ActionNotices::Silent
-        << QStringList{u"ask: It won't be published. This can't be undone."_s};
+        << QStringList{u"ask: This removes it from Corvanel only. It stays on Instagram and X."_s,
+                       u"deleted"_s, u"clear selection"_s};
+    QTest::newRow("delete cancelled") << K::Delete << u"draft"_s << false << ActionNotices::Silent
+                                      << QStringList{u"ask: It won't be published. This can't be undone."_s};
 }
 
 void PostActionsTest::run()

@@ -17,8 +17,7 @@ namespace {
 // Wednesday 4 March 2026, noon UTC; the fixture client is in Paris (UTC+1).
 const QDateTime now = utc(u"2026-03-04T12:00:00Z"_s);
 
-template<typename T>
-QList<T> unwrap(const QVariantList &list)
+template <typename T> QList<T> unwrap(const QVariantList &list)
 {
     QList<T> out{};
     for (const QVariant &v : list)
@@ -91,15 +90,15 @@ void PostViewsTest::rowTexts_data()
         << u"Published post, Today, 03:15. Hi"_s << QString();
 
     Post failedQuietly = postfixtures::post(u"failed"_s);
-    QTest::newRow("failed without a reason") << failedQuietly << true << false << false << u"No time set"_s
-                                             << u"No caption"_s << true << u"Failed post for Bakery. "_s
-                                             << QString();
+    QTest::newRow("failed without a reason")
+        << failedQuietly << true << false << false << u"No time set"_s << u"No caption"_s << true
+        << u"Failed post for Bakery. "_s << QString();
 
     Post failed = postfixtures::post(u"failed"_s);
     failed.lastError = u"Token expired"_s;
-    QTest::newRow("failed with a reason") << failed << true << false << false << u"No time set"_s
-                                          << u"No caption"_s << true << u"Failed post for Bakery. "_s
-                                          << u"Token expired"_s;
+    QTest::newRow("failed with a reason")
+        << failed << true << false << false << u"No time set"_s << u"No caption"_s << true
+        << u"Failed post for Bakery. "_s << u"Token expired"_s;
 
     Post draftWithReason = postfixtures::post(u"draft"_s);
     draftWithReason.lastError = u"Old failure"_s;
@@ -274,7 +273,8 @@ void PostViewsTest::scheduleSection()
     post.pending = true;
     const Client client = postfixtures::client(u"Bakery"_s, u"America/New_York"_s);
 
-    const QList<DetailTile> tiles = unwrap<DetailTile>(PostDetailView::build(post, &client, {}, now).scheduleTiles);
+    const QList<DetailTile> tiles =
+        unwrap<DetailTile>(PostDetailView::build(post, &client, {}, now).scheduleTiles);
     QCOMPARE(tiles.size(), 3);
     QCOMPARE(tiles[0].title, u"Today, 09:00"_s);
     QCOMPARE(tiles[0].subtitle, u"Time zone: America/New York"_s);
@@ -283,7 +283,8 @@ void PostViewsTest::scheduleSection()
     QCOMPARE(tiles[2].title, u"Waiting to sync"_s);
 
     const Post draft = postfixtures::post();
-    const QList<DetailTile> plain = unwrap<DetailTile>(PostDetailView::build(draft, &client, {}, now).scheduleTiles);
+    const QList<DetailTile> plain =
+        unwrap<DetailTile>(PostDetailView::build(draft, &client, {}, now).scheduleTiles);
     QCOMPARE(plain.size(), 1);
     QCOMPARE(plain[0].title, u"No time set"_s);
     QCOMPARE(plain[0].subtitle, QString());
@@ -304,7 +305,8 @@ void PostViewsTest::reviewSection_data()
         << QStringList{QString()};
     QTest::newRow("records, even with the state none")
         << u"none"_s
-        << QList<Approval>{{u"changes_requested"_s, u"Brighter photo\nplease"_s, at(u"2026-03-03T16:30:00Z"_s)},
+        << QList<Approval>{{u"changes_requested"_s, u"Brighter photo\nplease"_s,
+                            at(u"2026-03-03T16:30:00Z"_s)},
                            {u"approved"_s, QString(), at(u"2026-03-04T08:00:00Z"_s)}}
         << QStringList{u"Changes requested"_s, u"Approved by Bakery"_s}
         << QStringList{u"“Brighter photo\nplease”\nYesterday, 17:30"_s, u"Today, 09:00"_s};
@@ -331,7 +333,8 @@ void PostViewsTest::reviewSection()
 
     // Without the client, an approval is the client's in general.
     if (!approvals.isEmpty())
-        QCOMPARE(::titles(PostDetailView::build(post, nullptr, {}, now).reviewTiles)[1], u"Approved by client"_s);
+        QCOMPARE(::titles(PostDetailView::build(post, nullptr, {}, now).reviewTiles)[1],
+                 u"Approved by client"_s);
 }
 
 void PostViewsTest::failureAndCaption()

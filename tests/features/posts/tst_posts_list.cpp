@@ -32,7 +32,9 @@ public:
 
     PostsListState::Loader loader()
     {
-        return [this](LoadMoreQuery query, OptText cursor) { return load(this, std::move(query), std::move(cursor)); };
+        return [this](LoadMoreQuery query, OptText cursor) {
+            return load(this, std::move(query), std::move(cursor));
+        };
     }
 
     // Lets a held answer go, and gives the waiting load the turn of the event loop it resumes on.
@@ -217,16 +219,17 @@ void PostsListTest::emptyStates_data()
     QTest::newRow("no active client, failed segment")
         << PostSegment::Failed << false << OptText{} << u"Add your first client"_s
         << u"Each client gets their own accounts, queue and calendar."_s << EmptyState::Action::AddClient;
-    QTest::newRow("upcoming for one client") << PostSegment::Upcoming << true << OptText(u"Bakery"_s)
-                                             << u"Nothing scheduled"_s << u"Nothing is lined up for Bakery yet."_s
-                                             << EmptyState::Action::NewPost;
+    QTest::newRow("upcoming for one client")
+        << PostSegment::Upcoming << true << OptText(u"Bakery"_s) << u"Nothing scheduled"_s
+        << u"Nothing is lined up for Bakery yet."_s << EmptyState::Action::NewPost;
     QTest::newRow("upcoming for all clients")
         << PostSegment::Upcoming << true << OptText{} << u"Nothing scheduled"_s
         << u"Nothing is lined up for any client yet."_s << EmptyState::Action::NewPost;
     QTest::newRow("drafts") << PostSegment::Drafts << true << OptText{} << u"No drafts"_s
                             << u"Posts you save for later show up here."_s << EmptyState::Action::None;
     QTest::newRow("published") << PostSegment::Published << true << OptText{} << u"Nothing published yet"_s
-                               << u"Published posts will appear here with links."_s << EmptyState::Action::None;
+                               << u"Published posts will appear here with links."_s
+                               << EmptyState::Action::None;
 }
 
 void PostsListTest::emptyStates()

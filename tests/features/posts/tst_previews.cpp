@@ -94,8 +94,8 @@ void PreviewsTest::frames_data()
     QTest::newRow("two media side by side")
         << QList<PostMedia>{square, square} << 16.0 / 9.0 << true << 0.89 << 2 << 1.0 << 2;
     QTest::newRow("five media, four shown on X")
-        << QList<PostMedia>{medium(u"4:5"_s), square, square, square, square} << 16.0 / 9.0 << true << 1.78 << 4
-        << 0.8 << 5;
+        << QList<PostMedia>{medium(u"4:5"_s), square, square, square, square} << 16.0 / 9.0 << true << 1.78
+        << 4 << 0.8 << 5;
     QTest::newRow("no media") << QList<PostMedia>{} << 1.0 << false << 1.0 << 0 << 1.0 << 0;
 }
 
@@ -166,24 +166,27 @@ void PreviewsTest::richRuns_data()
     QTest::newRow("link, mention and hashtag")
         << u"See https://ex.com/a?b=1 by @anna_b #Fresh2026"_s
         << QStringList{u"plain:See "_s, u"link:https://ex.com/a?b=1"_s, u"plain: by "_s, u"mention:@anna_b"_s,
-                       u"plain: "_s, u"hashtag:#Fresh2026"_s};
+                       u"plain: "_s,    u"hashtag:#Fresh2026"_s};
     QTest::newRow("punctuation after a mention or hashtag stays plain")
         << u"(@bob), #tag!"_s
         << QStringList{u"plain:("_s, u"mention:@bob"_s, u"plain:), "_s, u"hashtag:#tag"_s, u"plain:!"_s};
     QTest::newRow("a link runs to the next white space")
         << u"Go: http://ex.com/x, now"_s
         << QStringList{u"plain:Go: "_s, u"link:http://ex.com/x,"_s, u"plain: now"_s};
-    QTest::newRow("at sign inside a word") << u"mail@example.com"_s
-                                           << QStringList{u"plain:mail"_s, u"mention:@example"_s, u"plain:.com"_s};
+    QTest::newRow("at sign inside a word")
+        << u"mail@example.com"_s << QStringList{u"plain:mail"_s, u"mention:@example"_s, u"plain:.com"_s};
     QTest::newRow("doubled signs") << u"@@bob ##tag"_s
-                                   << QStringList{u"plain:@"_s, u"mention:@bob"_s, u"plain: #"_s, u"hashtag:#tag"_s};
+                                   << QStringList{u"plain:@"_s, u"mention:@bob"_s, u"plain: #"_s,
+                                                  u"hashtag:#tag"_s};
     QTest::newRow("signs and schemes alone") << u"@ # http:// x"_s << QStringList{u"plain:@ # http:// x"_s};
-    QTest::newRow("scheme in capitals is not a link") << u"HTTPS://EX.COM"_s << QStringList{u"plain:HTTPS://EX.COM"_s};
+    QTest::newRow("scheme in capitals is not a link")
+        << u"HTTPS://EX.COM"_s << QStringList{u"plain:HTTPS://EX.COM"_s};
     QTest::newRow("word characters are ASCII") << u"#café"_s << QStringList{u"hashtag:#caf"_s, u"plain:é"_s};
     QTest::newRow("no-break space ends a link")
         << u"https://ex.com\u00a0next"_s << QStringList{u"link:https://ex.com"_s, u"plain:\u00a0next"_s};
     QTest::newRow("line break ends a link")
-        << u"https://ex.com\n#next"_s << QStringList{u"link:https://ex.com"_s, u"plain:\n"_s, u"hashtag:#next"_s};
+        << u"https://ex.com\n#next"_s
+        << QStringList{u"link:https://ex.com"_s, u"plain:\n"_s, u"hashtag:#next"_s};
     QTest::newRow("empty") << QString() << QStringList{};
 }
 
@@ -223,7 +226,8 @@ void PreviewsTest::section()
 
     Account xAccount = postfixtures::account(u"x"_s, u"x"_s, u"bakery_x"_s);
     xAccount.displayName = u"The Bakery"_s;
-    const auto accounts = postfixtures::accountsById({postfixtures::account(u"ig"_s, u"instagram"_s, u"bakery"_s), xAccount});
+    const auto accounts =
+        postfixtures::accountsById({postfixtures::account(u"ig"_s, u"instagram"_s, u"bakery"_s), xAccount});
 
     const PreviewsView first = PreviewsView::build(post, accounts, 0);
     QVERIFY(first.visible);

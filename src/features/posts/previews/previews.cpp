@@ -43,7 +43,8 @@ QString avatarLetter(const QString &handle)
 {
     if (handle.isEmpty())
         return u"?"_s;
-    const qsizetype length = handle.size() > 1 && handle.at(0).isHighSurrogate() && handle.at(1).isLowSurrogate() ? 2 : 1;
+    const qsizetype length =
+        handle.size() > 1 && handle.at(0).isHighSurrogate() && handle.at(1).isLowSurrogate() ? 2 : 1;
     return handle.first(length).toUpper();
 }
 

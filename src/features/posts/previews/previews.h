@@ -116,8 +116,8 @@ public:
     // The handle in bold, a space and the caption, as styled text.
     Q_INVOKABLE QString styledCaption() const;
 
-    static InstagramPreviewView build(const QString &handle, const QString &caption, const QList<PostMedia> &media,
-                                      const QString &format);
+    static InstagramPreviewView build(const QString &handle, const QString &caption,
+                                      const QList<PostMedia> &media, const QString &format);
     friend bool operator==(const InstagramPreviewView &, const InstagramPreviewView &) = default;
 };
 

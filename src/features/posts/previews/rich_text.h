@@ -14,7 +14,13 @@ struct RichRun
     Q_PROPERTY(Kind kind MEMBER kind)
 
 public:
-    enum class Kind { Plain, Link, Mention, Hashtag };
+    enum class Kind
+    {
+        Plain,
+        Link,
+        Mention,
+        Hashtag
+    };
     Q_ENUM(Kind)
 
     QString text{};
