@@ -374,6 +374,8 @@ private Q_SLOTS:
         insertFixture();
         await(m_db->setKv(u"theme"_s, u"light"_s));
         m_db.reset();
+        // Closed cleanly: nothing but the cache file is left in the user's folder.
+        QCOMPARE(QDir(m_dir->filePath(u"from-env"_s)).entryList(QDir::Files), QStringList{u"tamvo_cache.sqlite"_s});
 
         QStringList found;
         rawSql(m_dir->filePath(u"from-env/tamvo_cache.sqlite"_s),

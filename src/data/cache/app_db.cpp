@@ -83,6 +83,7 @@ public:
             throw CacheError(u"Cannot open the cache %1: %2"_s.arg(m_path, m_db.lastError().text()));
         try {
             useSystemTemporaryFolder();
+            useWriteAheadLog();
             createSchema();
         } catch (...) {
             m_db.close();
@@ -151,6 +152,15 @@ private:
         });
     }
 
+    // With a write-ahead log a commit writes and syncs one file instead of three, which matters for a
+    // sync that commits a page of 200 posts at a time; the log is folded back and removed on close.
+    void useWriteAheadLog()
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(u"PRAGMA journal_mode = WAL"_s))
+            throw CacheError(u"Cannot open the cache %1: %2"_s.arg(m_path, query.lastError().text()));
+    }
+
     void createSchema()
     {
         QSqlQuery version(m_db);
@@ -201,10 +211,12 @@ QString encode(const QJsonObject &json)
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject decodeRow(const QString &json, const QString &kind, const QString &id)
+// Queries read the json column as CAST(json AS BLOB): its UTF-8 bytes as stored, without a round trip
+// through UTF-16.
+QJsonObject decodeRow(const QVariant &json, const QString &kind, const QString &id)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (!doc.isObject())
         throw CacheError(u"The cached %1 %2 is not a JSON object."_s.arg(kind, id));
     return doc.object();
@@ -323,10 +335,10 @@ QCoro::Task<> AppDb::upsertAll(QList<CachedEntity> rows)
 
 std::optional<QJsonObject> AppDb::readPost(Connection &c, const QString &id)
 {
-    QSqlQuery query = c.run(u"SELECT json FROM entities WHERE kind = ? AND id = ?"_s, {postKind, id});
+    QSqlQuery query = c.run(u"SELECT CAST(json AS BLOB) FROM entities WHERE kind = ? AND id = ?"_s, {postKind, id});
     if (!query.next())
         return std::nullopt;
-    return cache::decodeRow(query.value(0).toString(), postKind, id);
+    return cache::decodeRow(query.value(0), postKind, id);
 }
 
 QCoro::Task<std::optional<QJsonObject>> AppDb::getEntity(QString id)
@@ -336,16 +348,16 @@ QCoro::Task<std::optional<QJsonObject>> AppDb::getEntity(QString id)
 
 QList<QJsonObject> AppDb::readKind(Connection &c, const QString &kind)
 {
-    QSqlQuery query = c.run(u"SELECT id, json FROM entities WHERE kind = ?"_s, {kind});
+    QSqlQuery query = c.run(u"SELECT id, CAST(json AS BLOB) FROM entities WHERE kind = ?"_s, {kind});
     QList<QJsonObject> rows;
     while (query.next())
-        rows.append(cache::decodeRow(query.value(1).toString(), kind, query.value(0).toString()));
+        rows.append(cache::decodeRow(query.value(1), kind, query.value(0).toString()));
     return rows;
 }
 
 QString AppDb::postsQuery(const PostsFilter &filter)
 {
-    QString statement = u"SELECT id, json FROM entities WHERE kind = ?"_s;
+    QString statement = u"SELECT id, CAST(json AS BLOB) FROM entities WHERE kind = ?"_s;
     if (filter.clientId)
         statement += u" AND client_id = ?"_s;
     if (filter.statuses) {
@@ -380,7 +392,7 @@ QList<QJsonObject> AppDb::readPosts(Connection &c, const PostsFilter &filter)
     QSqlQuery query = c.run(postsQuery(filter), values);
     QList<QJsonObject> rows;
     while (query.next())
-        rows.append(cache::decodeRow(query.value(1).toString(), postKind, query.value(0).toString()));
+        rows.append(cache::decodeRow(query.value(1), postKind, query.value(0).toString()));
     return rows;
 }
 
