@@ -1,0 +1,47 @@
+#include "server/pages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvanel::server {
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString htmlPage(const QString &title, const QString &heading, const QString &body)
+{
+    return uR"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>%1</title>
+<style>
+body { font-family: system-ui, sans-serif; background: #f2f2f7; color: #1c1c1e; margin: 0; }
+main { max-width: 420px; margin: 48px auto; background: #fff; border-radius: 14px; padding: 28px; }
+h1 { font-size: 22px; margin: 0 0 12px; }
+p { line-height: 1.45; }
+.code { font-family: "IBM Plex Mono", monospace; font-size: 28px; letter-spacing: 6px; text-align: center;
+        background: #f2f2f7; border-radius: 10px; padding: 14px; margin: 16px 0; }
+label { display: block; margin: 12px 0 4px; font-size: 14px; color: #555; }
+input { width: 100%; box-sizing: border-box; padding: 10px; font-size: 16px; border: 1px solid #c7c7cc;
+        border-radius: 8px; }
+button { margin-top: 18px; width: 100%; padding: 12px; font-size: 16px; border: 0; border-radius: 22px;
+         background: #007aff; color: #fff; cursor: pointer; }
+.error { color: #d70015; }
+.note { color: #6c6c70; font-size: 13px; }
+</style></head>
+<body><main><h1>%2</h1>
+%3
+<p class="note">Corvanel stand-in server: nothing here contacts an outside service.</p>
+</main></body></html>
+)"_s.arg(escaped(title), escaped(heading), body);
+}
+
+QUrlQuery formFields(const QByteArray &body)
+{
+    // In form encoding a space may travel as "+"; a literal plus arrives as %2B.
+    QByteArray text = body;
+    text.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(text));
+}
+
+} // namespace corvanel::server

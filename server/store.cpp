@@ -1,0 +1,178 @@
+#include "server/store.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSqlError>
+
+using namespace Qt::StringLiterals;
+
+#include "server/http.h"
+
+namespace corvanel::server {
+
+namespace {
+
+// Each entry moves the schema one version up; applied in order inside one transaction.
+const char *const migrations[] = {
+    R"(CREATE TABLE workspace (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE users (
+    id TEXT PRIMARY KEY, role TEXT NOT NULL, email TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+    client_id TEXT, password_hash TEXT NOT NULL, timezone TEXT NOT NULL, created_at INTEGER NOT NULL);
+CREATE TABLE sessions (
+    id TEXT PRIMARY KEY, user_id TEXT NOT NULL, device TEXT NOT NULL, platform TEXT NOT NULL,
+    ip TEXT NOT NULL, started_at INTEGER NOT NULL, ended_at INTEGER, end_reason TEXT);
+CREATE INDEX sessions_user ON sessions(user_id, started_at);
+CREATE TABLE tokens (
+    hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, kind TEXT NOT NULL,
+    expires_at INTEGER, used_at INTEGER);
+CREATE INDEX tokens_session ON tokens(session_id);
+CREATE TABLE handoffs (
+    id TEXT PRIMARY KEY, challenge TEXT NOT NULL, code TEXT NOT NULL, device TEXT NOT NULL,
+    created_at INTEGER NOT NULL, user_id TEXT, confirmed_at INTEGER, claimed_at INTEGER);
+CREATE TABLE clients (
+    id TEXT PRIMARY KEY, name TEXT NOT NULL, color TEXT NOT NULL, timezone TEXT NOT NULL,
+    posting_times TEXT NOT NULL, avatar_url TEXT, notes TEXT NOT NULL, archived INTEGER NOT NULL,
+    created_at INTEGER NOT NULL);
+CREATE TABLE accounts (
+    id TEXT PRIMARY KEY, client_id TEXT NOT NULL, platform TEXT NOT NULL, handle TEXT NOT NULL,
+    status TEXT NOT NULL, display_name TEXT NOT NULL, avatar_url TEXT, status_detail TEXT NOT NULL,
+    token_expires_at INTEGER, inbox_status TEXT NOT NULL, inbox_detail TEXT NOT NULL,
+    created_at INTEGER NOT NULL, UNIQUE (client_id, platform, handle));
+CREATE TABLE connect_grants (
+    token_hash TEXT PRIMARY KEY, client_id TEXT NOT NULL, platform TEXT NOT NULL,
+    created_at INTEGER NOT NULL, used_at INTEGER);
+CREATE TABLE posts (
+    id TEXT PRIMARY KEY, client_id TEXT NOT NULL, status TEXT NOT NULL, caption TEXT NOT NULL,
+    timezone TEXT NOT NULL, version INTEGER NOT NULL, created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL, scheduled_at INTEGER, published_at INTEGER,
+    last_error TEXT NOT NULL, targets TEXT NOT NULL, media TEXT NOT NULL,
+    approval_state TEXT NOT NULL, approvals TEXT NOT NULL, sort_at INTEGER NOT NULL);
+CREATE INDEX posts_sort ON posts(sort_at, id);
+CREATE INDEX posts_status ON posts(status, scheduled_at);
+CREATE TABLE media (
+    id TEXT PRIMARY KEY, client_id TEXT NOT NULL, kind TEXT NOT NULL, filename TEXT NOT NULL,
+    mime TEXT NOT NULL, storage_key TEXT NOT NULL UNIQUE, thumb_key TEXT UNIQUE, width INTEGER,
+    height INTEGER, size INTEGER NOT NULL, created_at INTEGER NOT NULL);
+CREATE INDEX media_client ON media(client_id, created_at);
+CREATE TABLE presence_beats (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT NOT NULL, session_id TEXT NOT NULL,
+    device TEXT NOT NULL, platform TEXT NOT NULL, state TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE INDEX presence_user ON presence_beats(user_id, at);
+)",
+};
+
+} // namespace
+
+Store::Store(const QString &dataDir)
+    : m_dataDir(dataDir),
+      m_connectionName(u"corvanel-server-"_s + QString::number(QRandomGenerator::system()->generate64(), 16))
+{
+}
+
+Store::~Store()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Store::mediaDir() const
+{
+    return QDir(m_dataDir).filePath(u"media"_s);
+}
+
+bool Store::open(QString *error)
+{
+    if (!QDir().mkpath(m_dataDir) || !QDir().mkpath(mediaDir())) {
+        *error = u"Cannot create the data folder %1"_s.arg(m_dataDir);
+        return false;
+    }
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    m_db.setDatabaseName(QDir(m_dataDir).filePath(u"corvanel-server.sqlite"_s));
+    if (!m_db.open()) {
+        *error = m_db.lastError().text();
+        return false;
+    }
+    QSqlQuery pragma(m_db);
+    pragma.exec(u"PRAGMA journal_mode=WAL"_s);
+    return migrate(error);
+}
+
+bool Store::migrate(QString *error)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const int current = q.value(0).toInt();
+    const int target = int(std::size(migrations));
+    if (current > target) {
+        *error = u"The database was written by a newer server (schema %1)."_s.arg(current);
+        return false;
+    }
+    for (int v = current; v < target; ++v) {
+        m_db.transaction();
+        const QStringList statements = QString::fromUtf8(migrations[v]).split(u';', Qt::SkipEmptyParts);
+        for (const QString &statement : statements) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            if (!q.exec(statement)) {
+                *error = q.lastError().text();
+                m_db.rollback();
+                return false;
+            }
+        }
+        // PRAGMA takes no bound values; the number is ours.
+        q.exec(u"PRAGMA user_version = %1"_s.arg(v + 1));
+        m_db.commit();
+    }
+    return true;
+}
+
+QSqlQuery Store::exec(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        qWarning("Database: %s", qPrintable(q.lastError().text()));
+        fail(500, u"database"_s, u"The server could not read its database."_s);
+    }
+    for (const QVariant &b : binds) {
+        // A null QString is empty text here; SQL NULL is bound with an invalid QVariant (nullable()).
+        if (b.typeId() == QMetaType::QString && b.toString().isNull())
+            q.addBindValue(QString(QLatin1String("")));
+        else
+            q.addBindValue(b);
+    }
+    if (!q.exec()) {
+        qWarning("Database: %s", qPrintable(q.lastError().text()));
+        fail(500, u"database"_s, u"The server could not save that. Try again in a moment."_s);
+    }
+    return q;
+}
+
+QVariant Store::scalar(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = exec(sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+Store::Transaction::Transaction(Store &store) : m_store(store)
+{
+    m_store.m_db.transaction();
+}
+
+Store::Transaction::~Transaction()
+{
+    if (!m_done)
+        m_store.m_db.rollback();
+}
+
+void Store::Transaction::commit()
+{
+    m_store.m_db.commit();
+    m_done = true;
+}
+
+} // namespace corvanel::server

@@ -1,0 +1,185 @@
+#include "state/router.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace corvanel {
+
+namespace {
+
+const std::array<QString, Router::branchCount> branchRoots = {
+    u"/calendar"_s, u"/posts"_s, u"/inbox"_s, u"/activity"_s, u"/settings"_s,
+};
+
+// "/settings/clients/abc" → ["/settings", "/settings/clients", "/settings/clients/abc"]
+QStringList chainOf(const QString &path)
+{
+    QStringList chain;
+    qsizetype from = 1;
+    while (true) {
+        const qsizetype slash = path.indexOf(u'/', from);
+        if (slash < 0)
+            break;
+        chain.append(path.left(slash));
+        from = slash + 1;
+    }
+    chain.append(path);
+    return chain;
+}
+
+} // namespace
+
+std::optional<Route> Route::match(const QString &path)
+{
+    using P = Route::Page;
+    static const QRegularExpression clientDetail(u"^/settings/clients/([^/]+)$"_s);
+    static const QRegularExpression postPage(u"^/post/([^/]+)$"_s);
+
+    if (path == u"/signin")
+        return Route{P::SignIn, -1, {}};
+    for (int i = 0; i < Router::branchCount; ++i) {
+        if (path == branchRoots[size_t(i)])
+            return Route{P(int(P::Calendar) + i), i, {}};
+    }
+    if (path == u"/settings/clients")
+        return Route{P::Clients, 4, {}};
+    if (path == u"/settings/costs")
+        return Route{P::Costs, 4, {}};
+    if (path == u"/settings/sessions")
+        return Route{P::Sessions, 4, {}};
+    if (const auto m = clientDetail.match(path); m.hasMatch())
+        return Route{P::ClientDetail, 4, m.captured(1)};
+    if (const auto m = postPage.match(path); m.hasMatch())
+        return Route{P::PostPage, -1, m.captured(1)};
+    return std::nullopt;
+}
+
+QString Router::redirect(const QString &path, bool signedIn)
+{
+    if (!signedIn && path != u"/signin")
+        return u"/signin"_s;
+    if (signedIn && path == u"/signin")
+        return initialLocation;
+    return path;
+}
+
+Router::Router(bool signedIn, QObject *parent) : QObject(parent), m_signedIn(signedIn)
+{
+    for (int i = 0; i < branchCount; ++i)
+        m_stacks[size_t(i)] = {branchRoots[size_t(i)]};
+    show(initialLocation, true);
+}
+
+QString Router::location() const
+{
+    if (m_onSignIn)
+        return u"/signin"_s;
+    if (!m_overlay.isEmpty())
+        return m_overlay.last();
+    return m_stacks[size_t(m_branch)].last();
+}
+
+QStringList Router::stack(int branch) const
+{
+    if (branch < 0 || branch >= branchCount)
+        return {};
+    return m_stacks[size_t(branch)];
+}
+
+void Router::setSignedIn(bool signedIn)
+{
+    if (signedIn == m_signedIn)
+        return;
+    m_signedIn = signedIn;
+    Q_EMIT signedInChanged();
+    applyRedirect();
+}
+
+void Router::applyRedirect()
+{
+    if (m_signedIn) {
+        if (m_onSignIn)
+            go(initialLocation);
+        return;
+    }
+    // The next user starts from the first pages, not from where the last one left off.
+    for (int i = 0; i < branchCount; ++i)
+        m_stacks[size_t(i)] = {branchRoots[size_t(i)]};
+    m_overlay.clear();
+    m_branch = 0;
+    go(u"/signin"_s);
+}
+
+bool Router::go(const QString &path)
+{
+    return show(path, true);
+}
+
+bool Router::push(const QString &path)
+{
+    return show(path, false);
+}
+
+bool Router::show(const QString &requested, bool replace)
+{
+    const QString path = redirect(requested, m_signedIn);
+    const auto route = Route::match(path);
+    if (!route)
+        return false;
+
+    if (route->page == Route::Page::SignIn) {
+        if (!m_onSignIn) {
+            m_onSignIn = true;
+            Q_EMIT changed();
+        }
+        return true;
+    }
+    m_onSignIn = false;
+
+    if (route->branch < 0) {
+        if (replace)
+            m_overlay = {path};
+        else if (m_overlay.isEmpty() || m_overlay.last() != path)
+            m_overlay.append(path);
+        Q_EMIT changed();
+        return true;
+    }
+
+    QStringList &stack = m_stacks[size_t(route->branch)];
+    if (replace) {
+        stack = chainOf(path);
+        m_overlay.clear();
+    } else if (stack.last() != path) {
+        stack.append(path);
+    }
+    m_branch = route->branch;
+    Q_EMIT changed();
+    return true;
+}
+
+void Router::pop()
+{
+    if (m_onSignIn)
+        return;
+    if (!m_overlay.isEmpty())
+        m_overlay.removeLast();
+    else if (m_stacks[size_t(m_branch)].size() > 1)
+        m_stacks[size_t(m_branch)].removeLast();
+    else
+        return;
+    Q_EMIT changed();
+}
+
+void Router::goBranch(int index)
+{
+    if (index < 0 || index >= branchCount || m_onSignIn)
+        return;
+    if (index == m_branch)
+        m_stacks[size_t(index)] = {branchRoots[size_t(index)]};
+    m_branch = index;
+    m_overlay.clear();
+    Q_EMIT changed();
+}
+
+} // namespace corvanel

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/clock.h"
+#include "server/options.h"
+#include "server/server.h"
+#include "support/server_process.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace corvanel::test {
+
+// The stand-in server inside the test process, on 127.0.0.1 port 0 with a temporary data folder and
+// a clock the test moves by hand. Requests go over real HTTP like the program's own.
+class LocalServer
+{
+public:
+    explicit LocalServer(server::ServerOptions options = {});
+
+    bool start();
+    QString url(const QString &path) const;
+
+    // One request; `body` may be an object or a list, or raw bytes through callRaw.
+    HttpResult call(const QByteArray &method, const QString &path, const QJsonValue &body = {},
+                    const QString &token = {}) const;
+    HttpResult callRaw(const QByteArray &method, const QString &path, const QByteArray &body,
+                       const QString &token = {}) const;
+
+    // Uploads one file as the program does: a multipart form with the part "file".
+    HttpResult upload(const QString &clientId, const QString &filename, const QByteArray &data,
+                      const QByteArray &contentType) const;
+
+    // The owner's tokens after startWithOwner().
+    bool startWithOwner();
+    HttpResult asOwner(const QByteArray &method, const QString &path, const QJsonValue &body = {}) const
+    {
+        return call(method, path, body, owner.accessToken);
+    }
+
+    ManualClock clock;
+    ServerTokens owner;
+    std::unique_ptr<server::StandInServer> server;
+
+private:
+    QTemporaryDir m_dir;
+    server::ServerOptions m_options;
+};
+
+// Reads the server's event stream as the program would, collecting the events it sends.
+class EventReader
+{
+public:
+    EventReader(const QString &url, const QString &token);
+
+    struct Event
+    {
+        QString type;
+        QJsonObject data;
+    };
+
+    // Waits for an event of the type (and matching `match`, when given) that arrived or arrives.
+    std::optional<QJsonObject> waitFor(const QString &type, const std::function<bool(const QJsonObject &)> &match = {},
+                                       int timeoutMs = 5000);
+    // Waits until the server ends the stream; true when it did.
+    bool waitForEnd(int timeoutMs = 5000);
+    int status() const;
+    const QList<Event> &events() const { return m_events; }
+
+private:
+    void read();
+
+    QNetworkAccessManager m_nam;
+    std::unique_ptr<QNetworkReply> m_reply;
+    QByteArray m_buffer;
+    QList<Event> m_events;
+};
+
+QByteArray toJson(const QJsonValue &value);
+// A small picture in the given format ("PNG", "JPEG"), with transparency for PNG.
+QByteArray testPicture(const char *format, int width = 64, int height = 48);
+QJsonArray jsonList(const HttpResult &result);
+
+} // namespace corvanel::test
