@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/tokens.h"
+#include "features/posts/status_label.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,9 +14,6 @@ class QJSEngine;
 
 namespace corvanel {
 
-// The one place where a post status value becomes a word: "pending" reads "Waiting", and a value we
-// do not know is shown as it stands.
-QString statusLabel(const QString &status);
 // The icon (a ligature of the icon font) that goes with a status.
 QString statusIcon(const QString &status);
 
