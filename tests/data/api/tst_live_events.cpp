@@ -152,15 +152,16 @@ private Q_SLOTS:
 
     void stopCancelsThePendingReconnect()
     {
-        Stream s(0.2); // a 2-second wait lasts 400 ms
+        Stream s(1.0);
         s.server.enqueue({.raw = unavailable});
         s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
         s.events.start();
-        QTRY_COMPARE(s.clock.waits().size(), 1);
+        QTRY_COMPARE(s.clock.waits().size(), 1); // a 2-second wait begins
         s.events.stop();
-        s.events.start(); // connects at once, without waiting
-        QTRY_COMPARE_WITH_TIMEOUT(s.received.size(), 1, 300);
-        QTest::qWait(700);
+        s.events.start(); // connects at once, well before the 2 seconds are over
+        QTRY_COMPARE_WITH_TIMEOUT(s.received.size(), 1, 1500);
+        QCOMPARE(s.clock.waits().size(), 1);
+        QTest::qWait(2200);
         QCOMPARE(s.streamRequests(), 2); // the cancelled wait opened nothing
 
         s.events.dispose();

@@ -110,7 +110,7 @@ private Q_SLOTS:
         Uploads u;
         const QByteArray bytes = QByteArray(200000, 'j') + "end";
         u.server.enqueue(
-            {.raw = ScriptedServer::response(201, stored), .path = u"/api/clients/c%2F1/media"_s, .delayMs = 300});
+            {.raw = ScriptedServer::response(201, stored), .path = u"/api/clients/c%2F1/media"_s, .delayMs = 1000});
         u.server.enqueue(201, stored, u"/api/clients/c1/media"_s);
 
         auto *first = u.manager.start(u"c/1"_s, u.file(u"sunset \"1\".jpg"_s, bytes));
@@ -214,12 +214,16 @@ private Q_SLOTS:
         u.server.enqueue({.raw = errorAnswer(503, u"Busy."_s)});
         u.server.enqueue(201, stored);
         QPointer<UploadTask> task = u.manager.start(u"c1"_s, u.file(u"a.jpg"_s));
-        QTRY_COMPARE(u.clock.waits().size(), 1);
         QSignalSpy changed(&u.manager, &UploadManager::changed);
-        u.manager.cancel(task);
+        // The failure's message is set just before the wait begins: cancel right then.
+        QObject::connect(task, &UploadTask::changed, &u.manager, [&u, task] {
+            if (!task->error().isEmpty() && !task->isCancelled())
+                u.manager.cancel(task);
+        });
+        QTRY_VERIFY(u.manager.tasks().isEmpty());
         QCOMPARE(changed.count(), 1);
-        QVERIFY(u.manager.tasks().isEmpty());
         QTest::qWait(400);
+        QCOMPARE(u.clock.waits().size(), 1);
         QCOMPARE(u.server.requests().size(), 1);
         QTRY_VERIFY(!task); // released once its run has ended
     }
