@@ -1,6 +1,7 @@
 #include "server/auth.h"
 
 #include "core/clock.h"
+#include "data/models.h"
 #include "server/events.h"
 #include "server/pages.h"
 #include "server/router.h"
@@ -232,15 +233,16 @@ Reply Auth::logout(Request &r)
 Reply Auth::me(Request &r)
 {
     const Caller &c = r.who();
-    return Reply::json(QJsonObject{
-        {u"role"_s, c.role},
-        {u"client_id"_s, c.clientId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.clientId)},
-        {u"name"_s, c.name},
-        {u"email"_s, c.email},
-        {u"workspace_name"_s, workspaceName()},
-        // Only the owner runs the server itself (backups, log verification).
-        {u"is_platform"_s, c.role == u"owner"_s},
-    });
+    Me me;
+    me.role = c.role;
+    if (!c.clientId.isEmpty())
+        me.clientId = c.clientId;
+    me.name = c.name;
+    me.email = c.email;
+    me.workspaceName = workspaceName();
+    // Only the owner runs the server itself (backups, log verification).
+    me.isPlatform = c.role == u"owner"_s;
+    return Reply::json(me.toJson());
 }
 
 Reply Auth::changePassword(Request &r)

@@ -11,6 +11,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
+    // Request log lines and warnings as plain lines on standard error.
+    qSetMessagePattern(u"%{message}"_s);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"corvanel-server"_s);
 

@@ -3,8 +3,15 @@
 #include "build_config.h"
 #include "core/clock.h"
 #include "server/auth.h"
+#include "server/clients.h"
+#include "server/demo.h"
 #include "server/events.h"
+#include "server/media.h"
+#include "server/posts.h"
+#include "server/presence.h"
+#include "server/scheduler.h"
 #include "server/store.h"
+#include "server/tables.h"
 
 #include <QElapsedTimer>
 #include <QHttpServerResponder>
@@ -54,12 +61,22 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
 {
     using M = QHttpServerRequest::Method;
     m_store = std::make_unique<Store>(m_options.dataDir);
+    m_tables = std::make_unique<Tables>(*m_store);
     m_events = std::make_unique<EventHub>();
+    m_scheduler = std::make_unique<Scheduler>(*m_tables, m_clock, *m_events);
     m_auth = std::make_unique<Auth>(*m_store, m_clock, m_options, *m_events);
+    m_clients = std::make_unique<ClientsApi>(*m_store, *m_tables, m_clock, *m_events);
+    m_posts = std::make_unique<PostsApi>(*m_store, *m_tables, m_clock, *m_events, *m_scheduler);
+    m_media = std::make_unique<MediaApi>(*m_store, *m_tables, m_clock);
+    m_presence = std::make_unique<PresenceApi>(*m_store, m_clock);
 
     m_router.add(M::Get, u"/api/health"_s, Access::Public, [this](Request &r) { return health(r); });
     m_auth->registerRoutes(m_router);
     m_events->registerRoutes(m_router);
+    m_clients->registerRoutes(m_router);
+    m_posts->registerRoutes(m_router);
+    m_media->registerRoutes(m_router);
+    m_presence->registerRoutes(m_router);
 }
 
 StandInServer::~StandInServer() = default;
@@ -68,6 +85,14 @@ bool StandInServer::start(QString *error)
 {
     if (!m_store->open(error))
         return false;
+    if (m_options.demo) {
+        try {
+            seedDemo(*m_store, *m_tables, m_clock.now());
+        } catch (const HttpError &e) {
+            *error = u"Cannot seed the demo workspace: "_s + e.message;
+            return false;
+        }
+    }
     const QHostAddress address = m_options.host == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost)
                                                                    : QHostAddress(m_options.host);
     m_port = listen(address, m_options.port);
@@ -75,6 +100,7 @@ bool StandInServer::start(QString *error)
         *error = u"Cannot listen on %1:%2 (is the port in use?)"_s.arg(m_options.host).arg(m_options.port);
         return false;
     }
+    m_scheduler->start();
     return true;
 }
 
@@ -137,9 +163,13 @@ void StandInServer::send(const QHttpServerRequest &request, QTcpSocket *socket, 
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     responder.writeHeader("Content-Type", reply.contentType);
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    for (const auto &h : reply.headers)
+    bool cacheControl = false;
+    for (const auto &h : reply.headers) {
         responder.writeHeader(h.first, h.second);
+        cacheControl = cacheControl || h.first.compare("Cache-Control", Qt::CaseInsensitive) == 0;
+    }
+    if (!cacheControl)
+        responder.writeHeader("Cache-Control", "no-store");
     responder.writeBody(reply.body);
 }
 

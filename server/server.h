@@ -14,8 +14,14 @@ class Clock;
 namespace corvanel::server {
 
 class Auth;
+class ClientsApi;
 class EventHub;
+class MediaApi;
+class PostsApi;
+class PresenceApi;
+class Scheduler;
 class Store;
+class Tables;
 
 // The stand-in Corvanel server: one process answering the program's JSON API, its event stream,
 // stored media and the small pages that stand in for outside sign-in services. It always runs in
@@ -46,8 +52,14 @@ private:
     Clock &m_clock;
     Router m_router;
     std::unique_ptr<Store> m_store;
+    std::unique_ptr<Tables> m_tables;
     std::unique_ptr<EventHub> m_events;
+    std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<Auth> m_auth;
+    std::unique_ptr<ClientsApi> m_clients;
+    std::unique_ptr<PostsApi> m_posts;
+    std::unique_ptr<MediaApi> m_media;
+    std::unique_ptr<PresenceApi> m_presence;
     quint16 m_port = 0;
 };
 

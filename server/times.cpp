@@ -1,12 +1,14 @@
 #include "server/times.h"
 
+#include "data/models.h"
+
 #include <QTimeZone>
 
 namespace corvanel::server {
 
 QString isoText(qint64 msecs)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(Qt::ISODateWithMs);
+    return Timestamp::fromMSecsSinceEpoch(msecs).toIso();
 }
 
 QJsonValue isoOrNull(const std::optional<qint64> &msecs)
@@ -16,19 +18,9 @@ QJsonValue isoOrNull(const std::optional<qint64> &msecs)
 
 std::optional<qint64> parseInstant(const QString &text)
 {
-    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!t.isValid())
-        t = QDateTime::fromString(text, Qt::ISODate);
-    if (!t.isValid())
-        return std::nullopt;
-    if (t.timeSpec() == Qt::LocalTime)
-        t.setTimeZone(QTimeZone::utc());
-    return t.toMSecsSinceEpoch();
+    const auto t = Timestamp::parse(text);
+    return t ? std::optional<qint64>(t->toMSecsSinceEpoch()) : std::nullopt;
 }
-
-} // namespace corvanel::server
-
-namespace corvanel::server {
 
 bool isZoneName(const QString &name)
 {

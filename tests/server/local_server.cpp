@@ -1,6 +1,12 @@
 #include "local_server.h"
 
+#include <QBuffer>
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QImage>
 #include <QJsonDocument>
+#include <QTimer>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +56,101 @@ HttpResult LocalServer::callRaw(const QByteArray &method, const QString &path, c
                                 const QString &token) const
 {
     return httpRequest(method, url(path), body, token);
+}
+
+EventReader::EventReader(const QString &url, const QString &token)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    m_reply.reset(m_nam.get(request));
+    QObject::connect(m_reply.get(), &QNetworkReply::readyRead, m_reply.get(), [this] { read(); });
+}
+
+void EventReader::read()
+{
+    m_buffer += m_reply->readAll();
+    qsizetype end;
+    while ((end = m_buffer.indexOf("\n\n")) >= 0) {
+        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+        m_buffer.remove(0, end + 2);
+        Event e;
+        QByteArray data;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("event:"))
+                e.type = QString::fromUtf8(line.mid(6).trimmed());
+            else if (line.startsWith("data:"))
+                data += line.mid(5).trimmed();
+        }
+        if (!e.type.isEmpty()) {
+            e.data = QJsonDocument::fromJson(data).object();
+            m_events.append(e);
+        }
+    }
+}
+
+std::optional<QJsonObject> EventReader::waitFor(const QString &type,
+                                                const std::function<bool(const QJsonObject &)> &match, int timeoutMs)
+{
+    std::optional<QJsonObject> found;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const Event &e : std::as_const(m_events)) {
+                if (e.type == type && (!match || match(e.data))) {
+                    found = e.data;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool EventReader::waitForEnd(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return m_reply->isFinished(); }, timeoutMs);
+}
+
+int EventReader::status() const
+{
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+HttpResult LocalServer::upload(const QString &clientId, const QString &filename, const QByteArray &data,
+                               const QByteArray &contentType) const
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(url(u"/api/clients/"_s + clientId + u"/media"_s))};
+    request.setRawHeader("Authorization", "Bearer " + owner.accessToken.toUtf8());
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QByteArray("form-data; name=\"file\"; filename=\"" + filename.toUtf8() + "\""));
+    part.setBody(data);
+    form->append(part);
+    std::unique_ptr<QNetworkReply> reply(nam.post(request, form));
+    form->setParent(reply.get());
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    return result;
+}
+
+QByteArray testPicture(const char *format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgba(20, 120, 220, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QByteArray toJson(const QJsonValue &value)

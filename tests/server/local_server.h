@@ -7,8 +7,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace corvanel::test {
@@ -29,6 +32,10 @@ public:
     HttpResult callRaw(const QByteArray &method, const QString &path, const QByteArray &body,
                        const QString &token = {}) const;
 
+    // Uploads one file as the program does: a multipart form with the part "file".
+    HttpResult upload(const QString &clientId, const QString &filename, const QByteArray &data,
+                      const QByteArray &contentType) const;
+
     // The owner's tokens after startWithOwner().
     bool startWithOwner();
     HttpResult asOwner(const QByteArray &method, const QString &path, const QJsonValue &body = {}) const
@@ -45,7 +52,38 @@ private:
     server::ServerOptions m_options;
 };
 
+// Reads the server's event stream as the program would, collecting the events it sends.
+class EventReader
+{
+public:
+    EventReader(const QString &url, const QString &token);
+
+    struct Event
+    {
+        QString type;
+        QJsonObject data;
+    };
+
+    // Waits for an event of the type (and matching `match`, when given) that arrived or arrives.
+    std::optional<QJsonObject> waitFor(const QString &type, const std::function<bool(const QJsonObject &)> &match = {},
+                                       int timeoutMs = 5000);
+    // Waits until the server ends the stream; true when it did.
+    bool waitForEnd(int timeoutMs = 5000);
+    int status() const;
+    const QList<Event> &events() const { return m_events; }
+
+private:
+    void read();
+
+    QNetworkAccessManager m_nam;
+    std::unique_ptr<QNetworkReply> m_reply;
+    QByteArray m_buffer;
+    QList<Event> m_events;
+};
+
 QByteArray toJson(const QJsonValue &value);
+// A small picture in the given format ("PNG", "JPEG"), with transparency for PNG.
+QByteArray testPicture(const char *format, int width = 64, int height = 48);
 QJsonArray jsonList(const HttpResult &result);
 
 } // namespace corvanel::test

@@ -255,25 +255,25 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(ReplyPtr reply, Limit limit)
     co_return answer;
 }
 
-QCoro::Task<QJsonValue> ApiClient::get(const QString &path, const ApiQuery &query)
+QCoro::Task<QJsonValue> ApiClient::get(QString path, ApiQuery query)
 {
     const auto answer = co_await send("GET", path, QJsonValue::Undefined, query, true);
     co_return answer.json;
 }
 
-QCoro::Task<QJsonValue> ApiClient::post(const QString &path, const QJsonValue &body)
+QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body)
 {
     const auto answer = co_await send("POST", path, body, {}, true);
     co_return answer.json;
 }
 
-QCoro::Task<QJsonValue> ApiClient::patch(const QString &path, const QJsonValue &body)
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body)
 {
     const auto answer = co_await send("PATCH", path, body, {}, true);
     co_return answer.json;
 }
 
-QCoro::Task<QJsonValue> ApiClient::deleteResource(const QString &path, const ApiQuery &query)
+QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path, ApiQuery query)
 {
     const auto answer = co_await send("DELETE", path, QJsonValue::Undefined, query, true);
     co_return answer.json;
@@ -406,7 +406,7 @@ QCoro::Task<bool> ApiClient::doRefresh()
     }
 }
 
-QCoro::Task<QByteArray> ApiClient::download(const QString &path, const ApiQuery &query)
+QCoro::Task<QByteArray> ApiClient::download(QString path, ApiQuery query)
 {
     co_await ensureFreshAccess();
     ReplyPtr reply(m_network->get(request(uri(path, query))));
@@ -436,7 +436,7 @@ QCoro::Task<> ApiClient::signOut()
     co_await m_tokens.clear();
 }
 
-QCoro::Task<QJsonValue> ApiClient::decodeJson(const QString &text)
+QCoro::Task<QJsonValue> ApiClient::decodeJson(QString text)
 {
     Parsed parsed;
     if (text.size() > backgroundDecodeAbove) {
@@ -450,7 +450,7 @@ QCoro::Task<QJsonValue> ApiClient::decodeJson(const QString &text)
     co_return parsed.value;
 }
 
-QCoro::Task<> ApiClient::saveTokens(const Decoded &answer)
+QCoro::Task<> ApiClient::saveTokens(Decoded answer)
 {
     const QJsonObject tokenAnswer = answer.json.toObject();
     if (!co_await m_tokens.save(tokenAnswer))
@@ -467,8 +467,7 @@ QCoro::Task<ServerAuthStatus> ApiClient::authStatus()
     co_return status;
 }
 
-QCoro::Task<> ApiClient::signIn(const QString &email, const QString &password, bool setupRequired,
-                                const QString &timezone)
+QCoro::Task<> ApiClient::signIn(QString email, QString password, bool setupRequired, QString timezone)
 {
     QJsonObject body{{u"password"_s, password}};
     QString path;
@@ -500,7 +499,7 @@ QCoro::Task<SignInHandoff> ApiClient::startHandoff()
     co_return handoff;
 }
 
-QCoro::Task<bool> ApiClient::claimHandoff(const SignInHandoff &handoff)
+QCoro::Task<bool> ApiClient::claimHandoff(SignInHandoff handoff)
 {
     auto request = this->request(uri(u"/api/auth/handoff/"_s + segment(handoff.id) + u"/claim"_s));
     request.setRawHeader("Content-Type", "application/json");
@@ -555,9 +554,8 @@ QCoro::Task<ReplyPtr> ApiClient::openEvents()
     throw ApiException(status.toInt(), u"events"_s, u"Live updates unavailable."_s);
 }
 
-QCoro::Task<QJsonObject> ApiClient::upload(const QString &clientId, std::unique_ptr<QIODevice> file,
-                                           const QString &fileName, const QString &mediaType,
-                                           std::function<void(qint64, qint64)> onProgress)
+QCoro::Task<QJsonObject> ApiClient::upload(QString clientId, std::unique_ptr<QIODevice> file, QString fileName,
+                                           QString mediaType, std::function<void(qint64, qint64)> onProgress)
 {
     co_await ensureFreshAccess();
     const auto request = this->request(uri(u"/api/clients/"_s + segment(clientId) + u"/media"_s));

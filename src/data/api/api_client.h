@@ -101,6 +101,8 @@ struct SignInHandoff
 
 // The program's only door to the server's JSON API: builds addresses, adds the identifying headers
 // and the access token, keeps the token fresh, and turns every failure into an ApiException.
+// Its coroutines take their arguments by value: a reference could outlive what it refers to once
+// the coroutine has suspended.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -122,31 +124,30 @@ public:
     // An id written as one path segment: "/", "?", "#" and the like are percent-encoded.
     static QString segment(const QString &id);
 
-    QCoro::Task<QJsonValue> get(const QString &path, const ApiQuery &query = {});
-    QCoro::Task<QJsonValue> post(const QString &path, const QJsonValue &body = QJsonValue::Undefined);
-    QCoro::Task<QJsonValue> patch(const QString &path, const QJsonValue &body);
-    QCoro::Task<QJsonValue> deleteResource(const QString &path, const ApiQuery &query = {});
+    QCoro::Task<QJsonValue> get(QString path, ApiQuery query = {});
+    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = QJsonValue::Undefined);
+    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body);
+    QCoro::Task<QJsonValue> deleteResource(QString path, ApiQuery query = {});
 
     // Whether the session was refreshed; callers arriving while a refresh runs share it.
     QCoro::Task<bool> refreshSession();
     // The raw bytes of a stored file or export. A failure to connect comes out as ConnectionFailure.
-    QCoro::Task<QByteArray> download(const QString &path, const ApiQuery &query = {});
+    QCoro::Task<QByteArray> download(QString path, ApiQuery query = {});
     // Where a stored medium is shown from; empty when the server address is unusable.
     QString mediaUrl(const QString &key) const;
     // Ends the session on the server (ignoring every failure) and forgets the tokens.
     QCoro::Task<> signOut();
     // Decodes a JSON answer: an object, a list or nothing (null) for the empty text. Long texts
     // are decoded on a worker thread so that a large answer never stalls the window.
-    static QCoro::Task<QJsonValue> decodeJson(const QString &text);
+    static QCoro::Task<QJsonValue> decodeJson(QString text);
 
     // Sign-in.
     QCoro::Task<ServerAuthStatus> authStatus();
     // Creates the owner's password on a new server, or signs in; the tokens are saved.
-    QCoro::Task<> signIn(const QString &email, const QString &password, bool setupRequired,
-                         const QString &timezone);
+    QCoro::Task<> signIn(QString email, QString password, bool setupRequired, QString timezone);
     QCoro::Task<SignInHandoff> startHandoff();
     // False while the browser sign-in is still open; true once its tokens are saved.
-    QCoro::Task<bool> claimHandoff(const SignInHandoff &handoff);
+    QCoro::Task<bool> claimHandoff(SignInHandoff handoff);
     // The secret of a browser sign-in: 48 random bytes in base64url without padding.
     static QString makeHandoffVerifier();
     // What the server is told of the verifier: its SHA-256 in lowercase hexadecimal.
@@ -156,9 +157,8 @@ public:
     QCoro::Task<ReplyPtr> openEvents();
     // Uploads one file to a client's media store and returns the stored item's JSON. `onProgress`
     // gets the bytes handed to the connection so far and the whole request's length.
-    QCoro::Task<QJsonObject> upload(const QString &clientId, std::unique_ptr<QIODevice> file,
-                                    const QString &fileName, const QString &mediaType,
-                                    std::function<void(qint64, qint64)> onProgress);
+    QCoro::Task<QJsonObject> upload(QString clientId, std::unique_ptr<QIODevice> file, QString fileName,
+                                    QString mediaType, std::function<void(qint64, qint64)> onProgress);
 
 Q_SIGNALS:
     // The end of every session refresh, with its outcome.
@@ -188,7 +188,7 @@ private:
     QCoro::Task<Decoded> send(QByteArray verb, QString path, QJsonValue body, ApiQuery query, bool retry);
     QCoro::Task<> ensureFreshAccess();
     QCoro::Task<bool> doRefresh();
-    QCoro::Task<> saveTokens(const Decoded &answer);
+    QCoro::Task<> saveTokens(Decoded answer);
     ApiException failureFor(const Answer &answer);
     void noteSignedOut(int status, const QJsonObject &error);
     void reportSignedOut();

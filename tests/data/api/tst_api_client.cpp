@@ -6,6 +6,7 @@
 #include "task_outcome.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -340,7 +341,7 @@ private Q_SLOTS:
         const auto refusedUrl = u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
         closed.close();
 
-        Client c(0.005); // 20 s of waiting for the headers last 100 ms
+        Client c(0.05); // 20 s of waiting for the headers last 1 s
         c.api.setBaseUrl(refusedUrl);
         auto outcome = finish(c.api.get(u"/api/x"_s));
         QVERIFY(outcome.apiError);
@@ -350,7 +351,10 @@ private Q_SLOTS:
 
         c.api.setBaseUrl(c.server.url());
         c.server.enqueue({.keepOpen = true}); // accepts and never answers
+        QElapsedTimer waited;
+        waited.start();
         outcome = finish(c.api.get(u"/api/x"_s));
+        QVERIFY(waited.elapsed() >= 900); // timers may end a little early
         QVERIFY(outcome.apiError);
         QCOMPARE(outcome.apiError->status(), 0);
         QCOMPARE(outcome.apiError->code(), u"timeout"_s);
@@ -361,7 +365,7 @@ private Q_SLOTS:
                           "Connection: close\r\n\r\n{\"a\":",
                           .keepOpen = true});
         const auto slow = launch(c.api.get(u"/api/x"_s));
-        QTest::qWait(300);
+        QTest::qWait(1500);
         QVERIFY(!slow->finished);
         c.server.pushToOpen("\"late\"}");
         c.server.closeOpen();
