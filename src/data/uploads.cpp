@@ -53,8 +53,7 @@ MediaItem MediaItem::fromJson(const QJsonObject &json)
 UploadTask::UploadTask(QString id, QString clientId, QString filePath, QString mediaType)
     : m_id(std::move(id)), m_clientId(std::move(clientId)), m_filePath(std::move(filePath)),
       m_mediaType(std::move(mediaType))
-{
-}
+{}
 
 QString UploadTask::fileName() const
 {
@@ -72,8 +71,7 @@ void UploadTask::setProgress(double progress)
 
 UploadManager::UploadManager(ApiClient &api, Clock &clock, QObject *parent)
     : QObject(parent), m_api(api), m_clock(clock)
-{
-}
+{}
 
 UploadManager::~UploadManager() = default;
 
@@ -99,7 +97,8 @@ UploadTask *UploadManager::start(const QString &clientId, const QString &filePat
     if (!mediaType)
         return nullptr;
     std::shared_ptr<UploadTask> task(
-        new UploadTask(u"u"_s + QString::number(m_nextNumber++), clientId, filePath, *mediaType), TaskDeleter());
+        new UploadTask(u"u"_s + QString::number(m_nextNumber++), clientId, filePath, *mediaType),
+        TaskDeleter());
     m_tasks.append(task);
     Q_EMIT changed();
     run(task);
@@ -108,7 +107,8 @@ UploadTask *UploadManager::start(const QString &clientId, const QString &filePat
 
 void UploadManager::cancel(UploadTask *task)
 {
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto &t) { return t.get() == task; });
+    const auto it =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto &t) { return t.get() == task; });
     if (it == m_tasks.end())
         return;
     task->m_cancelled = true;
@@ -118,7 +118,8 @@ void UploadManager::cancel(UploadTask *task)
 
 void UploadManager::retry(UploadTask *task)
 {
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto &t) { return t.get() == task; });
+    const auto it =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [task](const auto &t) { return t.get() == task; });
     // Only a failed task: one still running would otherwise be uploaded twice.
     if (it == m_tasks.end() || task->m_state != UploadState::Failed)
         return;
@@ -164,8 +165,8 @@ QCoro::Task<> UploadManager::run(std::shared_ptr<UploadTask> task)
         };
 
         try {
-            const QJsonObject answer = co_await m_api.upload(task->clientId(), std::move(device), task->fileName(),
-                                                             task->mediaType(), onProgress);
+            const QJsonObject answer = co_await m_api.upload(task->clientId(), std::move(device),
+                                                             task->fileName(), task->mediaType(), onProgress);
             if (!self)
                 co_return;
             try {

@@ -11,8 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
@@ -137,8 +137,7 @@ QByteArray quotedFileName(const QString &name)
 
 ApiException::ApiException(int status, QString code, QString message)
     : m_status(status), m_code(std::move(code)), m_message(std::move(message)), m_what(toString().toUtf8())
-{
-}
+{}
 
 ApiException ApiException::unreadable(int status)
 {
@@ -214,7 +213,8 @@ QNetworkRequest ApiClient::request(const QUrl &url, bool withAccess) const
     return request;
 }
 
-QNetworkReply *ApiClient::start(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body)
+QNetworkReply *ApiClient::start(const QNetworkRequest &request, const QByteArray &verb,
+                                const QByteArray &body)
 {
     if (verb == "GET")
         return m_network->get(request);
@@ -245,10 +245,10 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(ReplyPtr reply, Limit limit)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
     // An HTTP error status is an answer; a broken connection (even after the headers) is not.
-    const bool noAnswer = !status.isValid() ||
-                          (error >= QNetworkReply::ConnectionRefusedError &&
-                           error <= QNetworkReply::UnknownProxyError) ||
-                          error == QNetworkReply::ProtocolFailure;
+    const bool noAnswer =
+        !status.isValid() ||
+        (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError) ||
+        error == QNetworkReply::ProtocolFailure;
     if (noAnswer)
         throw ConnectionFailure(timedOut, reply->errorString());
     Answer answer{status.toInt(), reply->readAll()};
@@ -296,7 +296,8 @@ QCoro::Task<ApiClient::Decoded> ApiClient::send(QByteArray verb, QString path, Q
         answer = co_await exchange(std::move(reply), Limit::Headers);
     } catch (const ConnectionFailure &failure) {
         if (failure.timedOut())
-            throw ApiException(0, u"timeout"_s, u"The server took too long to answer. Check your connection."_s);
+            throw ApiException(0, u"timeout"_s,
+                               u"The server took too long to answer. Check your connection."_s);
         throw ApiException(0, u"offline"_s, u"Can't reach the server right now."_s);
     }
 
@@ -531,7 +532,8 @@ QString ApiClient::makeHandoffVerifier()
 
 QString ApiClient::handoffChallenge(const QString &verifier)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QCoro::Task<ReplyPtr> ApiClient::openEvents()
@@ -554,8 +556,9 @@ QCoro::Task<ReplyPtr> ApiClient::openEvents()
     throw ApiException(status.toInt(), u"events"_s, u"Live updates unavailable."_s);
 }
 
-QCoro::Task<QJsonObject> ApiClient::upload(QString clientId, std::unique_ptr<QIODevice> file, QString fileName,
-                                           QString mediaType, std::function<void(qint64, qint64)> onProgress)
+QCoro::Task<QJsonObject> ApiClient::upload(QString clientId, std::unique_ptr<QIODevice> file,
+                                           QString fileName, QString mediaType,
+                                           std::function<void(qint64, qint64)> onProgress)
 {
     co_await ensureFreshAccess();
     const auto request = this->request(uri(u"/api/clients/"_s + segment(clientId) + u"/media"_s));

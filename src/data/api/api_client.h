@@ -59,8 +59,7 @@ class ConnectionFailure : public std::runtime_error
 public:
     ConnectionFailure(bool timedOut, const QString &reason)
         : std::runtime_error(reason.toStdString()), m_timedOut(timedOut)
-    {
-    }
+    {}
     bool timedOut() const { return m_timedOut; }
 
 private:
@@ -137,8 +136,9 @@ public:
     QString mediaUrl(const QString &key) const;
     // Ends the session on the server (ignoring every failure) and forgets the tokens.
     QCoro::Task<> signOut();
-    // Decodes a JSON answer: an object, a list or nothing (null) for the empty text. Long texts
-    // are decoded on a worker thread so that a large answer never stalls the window.
+    // Decodes a JSON answer: an object, a list or nothing (null) for the empty text; text that is
+    // not JSON throws std::invalid_argument. Long texts are decoded on a worker thread so that a
+    // large answer never stalls the window.
     static QCoro::Task<QJsonValue> decodeJson(QString text);
 
     // Sign-in.

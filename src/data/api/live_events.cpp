@@ -71,8 +71,7 @@ void LiveEventParser::takeLine(const QByteArray &line, QList<LiveEvent> &events)
 
 LiveEvents::LiveEvents(ApiClient &api, Clock &clock, QObject *parent)
     : QObject(parent), m_api(api), m_clock(clock)
-{
-}
+{}
 
 LiveEvents::~LiveEvents()
 {
@@ -169,7 +168,8 @@ void LiveEvents::scheduleReconnect()
     if (!m_running)
         return;
     ++m_reconnects;
-    const auto wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(1 << std::min(m_reconnects, 5)), 30s);
+    const auto wait =
+        std::min<std::chrono::milliseconds>(std::chrono::seconds(1 << std::min(m_reconnects, 5)), 30s);
     reconnectAfter(wait, ++m_generation);
 }
 

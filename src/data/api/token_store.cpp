@@ -14,8 +14,7 @@ const QString keychainService = u"Corvanel"_s;
 
 // Runs a QtKeychain job to its end. The job is not auto-deleted: it must outlive the queued
 // delivery of its finished signal, which resumes this coroutine.
-template<typename Job>
-QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job)
+template <typename Job> QCoro::Task<std::unique_ptr<Job>> runJob(std::unique_ptr<Job> job)
 {
     job->setAutoDelete(false);
     auto finished = qCoro(static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished);

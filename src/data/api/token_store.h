@@ -19,8 +19,8 @@ class SecureStore
 public:
     struct ReadResult
     {
-        bool ok = false;               // false when the store itself failed
-        std::optional<QString> value;  // none when nothing is stored under the key
+        bool ok = false;              // false when the store itself failed
+        std::optional<QString> value; // none when nothing is stored under the key
     };
 
     virtual ~SecureStore() = default;

@@ -14,8 +14,7 @@
 namespace corvanel::test {
 
 // What became of a coroutine run from a test: its value, its ApiException, or another failure.
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     bool finished = false;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
@@ -34,8 +33,7 @@ struct Outcome
     }
 };
 
-template<typename T>
-QCoro::Task<> captureOutcome(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
+template <typename T> QCoro::Task<> captureOutcome(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -53,8 +51,7 @@ QCoro::Task<> captureOutcome(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> ou
 }
 
 // Starts watching a running task; the outcome fills in when it ends.
-template<typename T>
-std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<Outcome<T>>();
     captureOutcome(std::move(task), outcome);
@@ -62,8 +59,7 @@ std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
 }
 
 // Runs the event loop until the task ends (or the time is up: then `finished` stays false).
-template<typename T>
-Outcome<T> finish(QCoro::Task<T> task, int timeoutMs = 15000)
+template <typename T> Outcome<T> finish(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     auto outcome = launch(std::move(task));
     if (!QTest::qWaitFor([&outcome] { return outcome->finished; }, timeoutMs))

@@ -84,13 +84,12 @@ private Q_SLOTS:
                                           << QByteArray("https://s.example/team/api/posts");
         QTest::newRow("port") << u"http://127.0.0.1:8787"_s << u"/api/health"_s << QVariantMap()
                               << QByteArray("http://127.0.0.1:8787/api/health");
-        QTest::newRow("null left out")
-            << u"https://s.example"_s << u"/api/posts"_s
-            << QVariantMap{{u"client_id"_s, QVariant()}, {u"status"_s, u"draft"_s}}
-            << QByteArray("https://s.example/api/posts?status=draft");
-        QTest::newRow("only nulls: no query") << u"https://s.example"_s << u"/api/posts"_s
-                                              << QVariantMap{{u"cursor"_s, QVariant()}}
-                                              << QByteArray("https://s.example/api/posts");
+        QTest::newRow("null left out") << u"https://s.example"_s << u"/api/posts"_s
+                                       << QVariantMap{{u"client_id"_s, QVariant()}, {u"status"_s, u"draft"_s}}
+                                       << QByteArray("https://s.example/api/posts?status=draft");
+        QTest::newRow("only nulls: no query")
+            << u"https://s.example"_s << u"/api/posts"_s << QVariantMap{{u"cursor"_s, QVariant()}}
+            << QByteArray("https://s.example/api/posts");
         QTest::newRow("list repeated")
             << u"https://s.example"_s << u"/api/posts"_s
             << QVariantMap{{u"status"_s, QStringList{u"draft"_s, u"failed"_s}}}
@@ -102,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("values encoded")
             << u"https://s.example"_s << u"/api/posts"_s
             << QVariantMap{{u"q"_s, u"a&b=c+d é#"_s}, {u"from"_s, u"2024-05-01T10:00:00+02:00"_s}}
-            << QByteArray("https://s.example/api/posts?from=2024-05-01T10%3A00%3A00%2B02%3A00&q=a%26b%3Dc%2Bd%20%C3%A9%23");
+            << QByteArray("https://s.example/api/"
+                          "posts?from=2024-05-01T10%3A00%3A00%2B02%3A00&q=a%26b%3Dc%2Bd%20%C3%A9%23");
         QTest::newRow("id as one segment")
             << u"https://s.example"_s << (u"/api/posts/"_s + ApiClient::segment(u"a/b?c#d %"_s) + u"/retry"_s)
             << QVariantMap() << QByteArray("https://s.example/api/posts/a%2Fb%3Fc%23d%20%25/retry");
@@ -180,10 +180,10 @@ private Q_SLOTS:
     {
         Client c;
         c.signIn(false);
-        c.server.enqueue({ScriptedServer::response(
-                              200, QJsonDocument(tokenAnswer(u"a2"_s, u"r2"_s, c.clock.now().addSecs(900)))
-                                       .toJson()),
-                          u"/api/auth/refresh"_s, 100});
+        c.server.enqueue(
+            {ScriptedServer::response(
+                 200, QJsonDocument(tokenAnswer(u"a2"_s, u"r2"_s, c.clock.now().addSecs(900))).toJson()),
+             u"/api/auth/refresh"_s, 100});
         c.server.enqueueJson(200, QJsonObject{{u"n"_s, 1}}, u"/api/clients"_s);
         c.server.enqueueJson(200, QJsonObject{{u"n"_s, 2}}, u"/api/posts"_s);
 
@@ -197,8 +197,10 @@ private Q_SLOTS:
         QCOMPARE(refreshes.size(), 1);
         QCOMPARE(refreshes[0].json().value(u"refresh_token"_s).toString(), u"r1"_s);
         QVERIFY(!refreshes[0].headers.contains("authorization"));
-        QCOMPARE(c.server.requestsFor(u"/api/clients"_s).value(0).header("authorization"), QByteArray("Bearer a2"));
-        QCOMPARE(c.server.requestsFor(u"/api/posts"_s).value(0).header("authorization"), QByteArray("Bearer a2"));
+        QCOMPARE(c.server.requestsFor(u"/api/clients"_s).value(0).header("authorization"),
+                 QByteArray("Bearer a2"));
+        QCOMPARE(c.server.requestsFor(u"/api/posts"_s).value(0).header("authorization"),
+                 QByteArray("Bearer a2"));
         QCOMPARE(c.store->entries().value(TokenStore::refreshKey), u"r2"_s);
     }
 
@@ -207,9 +209,9 @@ private Q_SLOTS:
         Client c;
         c.signIn(true);
         c.server.enqueue(401, errorBody(u"expired"_s, u"Token expired."_s), u"/api/me"_s);
-        c.server.enqueue(
-            200, QJsonDocument(tokenAnswer(u"a2"_s, u"r2"_s, c.clock.now().addSecs(900))).toJson(),
-            u"/api/auth/refresh"_s);
+        c.server.enqueue(200,
+                         QJsonDocument(tokenAnswer(u"a2"_s, u"r2"_s, c.clock.now().addSecs(900))).toJson(),
+                         u"/api/auth/refresh"_s);
         c.server.enqueueJson(200, QJsonObject{{u"id"_s, u"u1"_s}}, u"/api/me"_s);
 
         const auto outcome = finish(c.api.get(u"/api/me"_s));
@@ -228,7 +230,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedOut");
         QTest::newRow("refused") << ScriptedServer::response(401, errorBody(u"invalid"_s, u"No."_s)) << true;
         QTest::newRow("server error") << ScriptedServer::response(500, "oops", "text/plain") << false;
-        QTest::newRow("not a token answer") << ScriptedServer::response(200, R"({"access_token":"x"})") << false;
+        QTest::newRow("not a token answer")
+            << ScriptedServer::response(200, R"({"access_token":"x"})") << false;
     }
 
     void refreshOutcomes()
@@ -255,13 +258,15 @@ private Q_SLOTS:
         c.signIn(true);
         for (int i = 0; i < 3; ++i)
             c.server.enqueue(401, errorBody(u"signed_out"_s, u"You were signed out."_s), u"/api/posts"_s);
-        c.server.enqueue({ScriptedServer::response(401, errorBody(u"signed_out"_s, u"You were signed out."_s)),
-                          u"/api/auth/refresh"_s, 50});
+        c.server.enqueue(
+            {ScriptedServer::response(401, errorBody(u"signed_out"_s, u"You were signed out."_s)),
+             u"/api/auth/refresh"_s, 50});
 
         QList<std::shared_ptr<Outcome<QJsonValue>>> outcomes;
         for (int i = 0; i < 3; ++i)
             outcomes.append(launch(c.api.get(u"/api/posts"_s)));
-        QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->finished; }));
+        QTRY_VERIFY(
+            std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->finished; }));
         for (const auto &outcome : outcomes) {
             QVERIFY(outcome->apiError);
             QCOMPARE(outcome->apiError->status(), 401);
@@ -273,7 +278,8 @@ private Q_SLOTS:
         QCOMPARE(c.server.requestsFor(u"/api/posts"_s).size(), 3); // none sent again
 
         // A new sign-in starts a new session whose end is reported again.
-        c.server.enqueue(200, QJsonDocument(tokenAnswer(u"a3"_s, u"r3"_s, c.clock.now().addSecs(900))).toJson(),
+        c.server.enqueue(200,
+                         QJsonDocument(tokenAnswer(u"a3"_s, u"r3"_s, c.clock.now().addSecs(900))).toJson(),
                          u"/api/auth/login"_s);
         c.server.enqueue(401, errorBody(u"signed_out"_s, u"You were signed out."_s), u"/api/posts"_s);
         c.server.enqueue(401, errorBody(u"signed_out"_s, u"You were signed out."_s), u"/api/auth/refresh"_s);
@@ -289,20 +295,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
 
-        const auto redirect = u"The server address should start with https://. Tap \"Use a different server\" "
-                              u"and check it."_s;
+        const auto redirect =
+            u"The server address should start with https://. Tap \"Use a different server\" "
+            u"and check it."_s;
         QTest::newRow("server message")
             << ScriptedServer::response(404, errorBody(u"not_found"_s, u"That post is gone."_s)) << 404
             << u"not_found"_s << u"That post is gone."_s;
-        QTest::newRow("error without code or message")
-            << ScriptedServer::response(422, R"({"error":{}})") << 422 << u"error"_s << u"Something went wrong."_s;
+        QTest::newRow("error without code or message") << ScriptedServer::response(422, R"({"error":{}})")
+                                                       << 422 << u"error"_s << u"Something went wrong."_s;
         QTest::newRow("wrong types in error")
             << ScriptedServer::response(400, R"({"error":{"code":7,"message":null}})") << 400 << u"error"_s
             << u"Something went wrong."_s;
-        QTest::newRow("no error object") << ScriptedServer::response(409, R"({"message":"stale"})") << 409
-                                         << u"error"_s << u"Something went wrong (409). Try again in a moment."_s;
+        QTest::newRow("no error object")
+            << ScriptedServer::response(409, R"({"message":"stale"})") << 409 << u"error"_s
+            << u"Something went wrong (409). Try again in a moment."_s;
         QTest::newRow("HTML error page")
-            << ScriptedServer::response(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
+            << ScriptedServer::response(502, "<html><body><h1>502 Bad Gateway</h1></body></html>",
+                                        "text/html")
             << 502 << u"error"_s << u"Something went wrong (502). Try again in a moment."_s;
         QTest::newRow("empty body") << ScriptedServer::response(503, {}) << 503 << u"error"_s
                                     << u"Something went wrong (503). Try again in a moment."_s;
@@ -310,10 +319,12 @@ private Q_SLOTS:
             << ScriptedServer::response(200, "<html>maintenance</html>", "text/html") << 200 << u"error"_s
             << u"Something went wrong (200). Try again in a moment."_s;
         QTest::newRow("moved permanently")
-            << ScriptedServer::response(301, {}, "text/html", {{"Location", "https://elsewhere.example/api/x"}})
+            << ScriptedServer::response(301, {}, "text/html",
+                                        {{"Location", "https://elsewhere.example/api/x"}})
             << 301 << u"redirect"_s << redirect;
         QTest::newRow("found, same server")
-            << ScriptedServer::response(302, errorBody(u"x"_s, u"y"_s), "application/json", {{"Location", "/api/y"}})
+            << ScriptedServer::response(302, errorBody(u"x"_s, u"y"_s), "application/json",
+                                        {{"Location", "/api/y"}})
             << 302 << u"redirect"_s << redirect;
     }
 
@@ -358,11 +369,12 @@ private Q_SLOTS:
         QVERIFY(outcome.apiError);
         QCOMPARE(outcome.apiError->status(), 0);
         QCOMPARE(outcome.apiError->code(), u"timeout"_s);
-        QCOMPARE(outcome.apiError->message(), u"The server took too long to answer. Check your connection."_s);
+        QCOMPARE(outcome.apiError->message(),
+                 u"The server took too long to answer. Check your connection."_s);
 
         // The limit covers the status and headers only: a body that takes longer still arrives.
         c.server.enqueue({.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n"
-                          "Connection: close\r\n\r\n{\"a\":",
+                                 "Connection: close\r\n\r\n{\"a\":",
                           .keepOpen = true});
         const auto slow = launch(c.api.get(u"/api/x"_s));
         QTest::qWait(1500);
@@ -443,7 +455,8 @@ private Q_SLOTS:
             << false << u" ann@example.com "_s << u"/api/auth/login"_s
             << QJsonObject{{u"password"_s, u"pw"_s}, {u"email"_s, u"ann@example.com"_s}};
         QTest::newRow("new server") << true << u"ann@example.com"_s << u"/api/auth/setup"_s
-                                    << QJsonObject{{u"password"_s, u"pw"_s}, {u"timezone"_s, u"Europe/Oslo"_s}};
+                                    << QJsonObject{{u"password"_s, u"pw"_s},
+                                                   {u"timezone"_s, u"Europe/Oslo"_s}};
     }
 
     void signIn()
@@ -453,7 +466,8 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QJsonObject, body);
         Client c;
-        c.server.enqueue(200, QJsonDocument(tokenAnswer(u"a1"_s, u"r1"_s, c.clock.now().addSecs(900))).toJson(), path);
+        c.server.enqueue(
+            200, QJsonDocument(tokenAnswer(u"a1"_s, u"r1"_s, c.clock.now().addSecs(900))).toJson(), path);
         QVERIFY(finish(c.api.signIn(email, u"pw"_s, setupRequired, u"Europe/Oslo"_s)).value);
         QCOMPARE(c.server.requests().size(), 1);
         QCOMPARE(c.server.requests()[0].json(), body);
@@ -467,10 +481,12 @@ private Q_SLOTS:
     {
         Client c;
         c.signIn(false);
-        c.server.enqueue({ScriptedServer::response(
-                              200, QJsonDocument(tokenAnswer(u"a1"_s, u"r1"_s, c.clock.now().addSecs(900))).toJson()),
-                          u"/api/auth/refresh"_s});
-        c.server.enqueue(401, errorBody(u"bad_credentials"_s, u"Wrong email or password."_s), u"/api/auth/login"_s);
+        c.server.enqueue(
+            {ScriptedServer::response(
+                 200, QJsonDocument(tokenAnswer(u"a1"_s, u"r1"_s, c.clock.now().addSecs(900))).toJson()),
+             u"/api/auth/refresh"_s});
+        c.server.enqueue(401, errorBody(u"bad_credentials"_s, u"Wrong email or password."_s),
+                         u"/api/auth/login"_s);
         const auto outcome = finish(c.api.signIn(u"ann@example.com"_s, u"nope"_s, false, {}));
         QVERIFY(outcome.apiError);
         QCOMPARE(outcome.apiError->status(), 401);
@@ -505,7 +521,8 @@ private Q_SLOTS:
                          u"/api/auth/handoff"_s);
         const auto claimPath = u"/api/auth/handoff/h%2F1/claim"_s;
         c.server.enqueue(202, R"({"status":"pending"})", claimPath);
-        c.server.enqueue(200, QJsonDocument(tokenAnswer(u"a1"_s, u"r1"_s, c.clock.now().addSecs(900))).toJson(),
+        c.server.enqueue(200,
+                         QJsonDocument(tokenAnswer(u"a1"_s, u"r1"_s, c.clock.now().addSecs(900))).toJson(),
                          claimPath);
 
         const auto handoff = finish(c.api.startHandoff()).result();
@@ -537,7 +554,8 @@ private Q_SLOTS:
         QTest::newRow("gone without body")
             << ScriptedServer::response(410, {}) << 410 << u"handoff"_s << u"Sign-in expired. Try again."_s;
         QTest::newRow("refused with message")
-            << ScriptedServer::response(403, errorBody(u"mismatch"_s, u"This code belongs to another device."_s))
+            << ScriptedServer::response(403,
+                                        errorBody(u"mismatch"_s, u"This code belongs to another device."_s))
             << 403 << u"mismatch"_s << u"This code belongs to another device."_s;
         QTest::newRow("server error page")
             << ScriptedServer::response(502, "<html>bad gateway</html>", "text/html") << 502 << u"handoff"_s

@@ -19,7 +19,8 @@ QStringList describe(const QList<LiveEvent> &events)
 {
     QStringList lines;
     for (const auto &event : events)
-        lines.append(event.type + u' ' + QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact)));
+        lines.append(event.type + u' ' +
+                     QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact)));
     return lines;
 }
 
@@ -68,7 +69,8 @@ private Q_SLOTS:
 
         const QStringList updated{uR"(post.updated {"id":"p1"})"_s};
         QTest::newRow("LF") << QByteArray("event: post.updated\ndata: {\"id\":\"p1\"}\n\n") << updated;
-        QTest::newRow("CRLF") << QByteArray("event: post.updated\r\ndata: {\"id\":\"p1\"}\r\n\r\n") << updated;
+        QTest::newRow("CRLF") << QByteArray("event: post.updated\r\ndata: {\"id\":\"p1\"}\r\n\r\n")
+                              << updated;
         QTest::newRow("CR") << QByteArray("event: post.updated\rdata: {\"id\":\"p1\"}\r\r") << updated;
         QTest::newRow("no spaces") << QByteArray("event:post.updated\ndata:{\"id\":\"p1\"}\n\n") << updated;
         QTest::newRow("data over two lines")
@@ -78,10 +80,12 @@ private Q_SLOTS:
                           "data: {\"id\":\"p1\"}\n\n")
             << updated;
         QTest::newRow("undecodable data, then an event")
-            << QByteArray("event: post.updated\ndata: {oops\n\nevent: post.updated\ndata: {\"id\":\"p1\"}\n\n")
+            << QByteArray(
+                   "event: post.updated\ndata: {oops\n\nevent: post.updated\ndata: {\"id\":\"p1\"}\n\n")
             << updated;
         QTest::newRow("data not an object")
-            << QByteArray("event: a\ndata: [1,2]\n\nevent: a\ndata: 3\n\nevent: a\ndata: \"x\"\n\n") << QStringList();
+            << QByteArray("event: a\ndata: [1,2]\n\nevent: a\ndata: 3\n\nevent: a\ndata: \"x\"\n\n")
+            << QStringList();
         QTest::newRow("no type") << QByteArray("data: {\"id\":\"p1\"}\n\n") << QStringList();
         QTest::newRow("no data") << QByteArray("event: inbox.updated\n\n") << QStringList();
         QTest::newRow("type does not carry over")
@@ -115,12 +119,14 @@ private Q_SLOTS:
     void eachConnectionStartsWithResync()
     {
         Stream s;
-        s.server.enqueue({.raw = ScriptedServer::streamHead() + "event: post.updated\ndata: {\"id\":\"p1\"}\n\n",
-                          .keepOpen = true});
+        s.server.enqueue(
+            {.raw = ScriptedServer::streamHead() + "event: post.updated\ndata: {\"id\":\"p1\"}\n\n",
+             .keepOpen = true});
         s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
         s.events.start();
         QTRY_COMPARE(s.received.size(), 2);
-        s.server.pushToOpen("\x00\xff garbage\n: note\n\nevent: post.deleted\r\ndata: {\"id\":\"p2\"}\r\n\r\n"_ba);
+        s.server.pushToOpen(
+            "\x00\xff garbage\n: note\n\nevent: post.deleted\r\ndata: {\"id\":\"p2\"}\r\n\r\n"_ba);
         QTRY_COMPARE(s.received.size(), 3);
         s.server.closeOpen();
         QTRY_COMPARE(s.received.size(), 4);

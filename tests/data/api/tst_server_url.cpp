@@ -13,11 +13,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("bare host, spaces, slash") << u"  corvanel.agency.com/ "_s << u"https://corvanel.agency.com"_s;
+        QTest::newRow("bare host, spaces, slash")
+            << u"  corvanel.agency.com/ "_s << u"https://corvanel.agency.com"_s;
         QTest::newRow("several slashes") << u"https://s.example/team///"_s << u"https://s.example/team"_s;
         QTest::newRow("public http") << u"http://corvanel.agency.com"_s << u"https://corvanel.agency.com"_s;
         QTest::newRow("public http with path") << u"http://s.example/team/"_s << u"https://s.example/team"_s;
-        QTest::newRow("private 192.168 with port") << u"http://192.168.1.20:8787"_s << u"http://192.168.1.20:8787"_s;
+        QTest::newRow("private 192.168 with port")
+            << u"http://192.168.1.20:8787"_s << u"http://192.168.1.20:8787"_s;
         QTest::newRow("localhost with port") << u"http://localhost:8787"_s << u"http://localhost:8787"_s;
         QTest::newRow(".local host") << u"http://studio.local"_s << u"http://studio.local"_s;
         QTest::newRow(".localhost host") << u"http://api.localhost:80"_s << u"http://api.localhost:80"_s;

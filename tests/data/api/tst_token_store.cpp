@@ -33,7 +33,7 @@ private Q_SLOTS:
         QCOMPARE(tokens.accessExpiresAt(), QDateTime(QDate(2030, 5, 1), QTime(10, 0), Qt::UTC));
         QCOMPARE(tokens.accessExpiresAt()->timeSpec(), Qt::UTC);
         QCOMPARE(store->entries(), (QHash<QString, QString>{{TokenStore::refreshKey, u"r1"_s},
-                                                           {TokenStore::sessionKey, u"s1"_s}}));
+                                                            {TokenStore::sessionKey, u"s1"_s}}));
 
         // A new run knows the session but has no access token yet.
         TokenStore next{std::make_unique<MemorySecureStore>(*store)};
@@ -43,7 +43,8 @@ private Q_SLOTS:
         QVERIFY(!next.accessToken());
 
         finish(tokens.clear());
-        QVERIFY(!tokens.accessToken() && !tokens.accessExpiresAt() && !tokens.refreshToken() && !tokens.sessionId());
+        QVERIFY(!tokens.accessToken() && !tokens.accessExpiresAt() && !tokens.refreshToken() &&
+                !tokens.sessionId());
         QVERIFY(store->entries().isEmpty());
     }
 
@@ -51,7 +52,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
-        for (const auto &key : {u"access_token"_s, u"access_expires_at"_s, u"refresh_token"_s, u"session_id"_s})
+        for (const auto &key :
+             {u"access_token"_s, u"access_expires_at"_s, u"refresh_token"_s, u"session_id"_s})
             QTest::addRow("%s missing", qPrintable(key)) << key << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("token not text") << u"refresh_token"_s << QJsonValue(42);
         QTest::newRow("expiry not a time") << u"access_expires_at"_s << QJsonValue(u"tomorrow"_s);

@@ -43,8 +43,7 @@ struct Uploads
     explicit Uploads(double scale = 0.0)
         : tokens(std::make_unique<MemorySecureStore>()), api(tokens, server.url(), Clock::system()),
           clock(QDateTime::currentDateTimeUtc(), scale), manager(api, clock)
-    {
-    }
+    {}
 
     QString file(const QString &name, const QByteArray &bytes = QByteArray(5000, 'x')) const
     {
@@ -109,8 +108,9 @@ private Q_SLOTS:
     {
         Uploads u;
         const QByteArray bytes = QByteArray(200000, 'j') + "end";
-        u.server.enqueue(
-            {.raw = ScriptedServer::response(201, stored), .path = u"/api/clients/c%2F1/media"_s, .delayMs = 1000});
+        u.server.enqueue({.raw = ScriptedServer::response(201, stored),
+                          .path = u"/api/clients/c%2F1/media"_s,
+                          .delayMs = 1000});
         u.server.enqueue(201, stored, u"/api/clients/c1/media"_s);
 
         auto *first = u.manager.start(u"c/1"_s, u.file(u"sunset \"1\".jpg"_s, bytes));
@@ -123,7 +123,8 @@ private Q_SLOTS:
         QTRY_COMPARE(u.server.requestsFor(u"/api/clients/c%2F1/media"_s).size(), 1);
         QTest::qWait(50);
         QCOMPARE(first->state(), UploadState::Uploading);
-        QVERIFY2(first->progress() > 0.5 && first->progress() < 1.0, qPrintable(QString::number(first->progress())));
+        QVERIFY2(first->progress() > 0.5 && first->progress() < 1.0,
+                 qPrintable(QString::number(first->progress())));
 
         QTRY_COMPARE(first->state(), UploadState::Done);
         QCOMPARE(first->progress(), 1.0);
@@ -138,7 +139,8 @@ private Q_SLOTS:
         const auto request = u.server.requestsFor(u"/api/clients/c%2F1/media"_s).value(0);
         QCOMPARE(request.method, QByteArray("POST"));
         QVERIFY(request.header("content-type").startsWith("multipart/form-data; boundary="));
-        QVERIFY(request.body.contains(R"(Content-Disposition: form-data; name="file"; filename="sunset %221%22.jpg")"));
+        QVERIFY(request.body.contains(
+            R"(Content-Disposition: form-data; name="file"; filename="sunset %221%22.jpg")"));
         QVERIFY(request.body.contains("Content-Type: image/jpeg\r\n"));
         QVERIFY(request.body.contains("\r\n\r\n" + bytes + "\r\n--"));
     }
@@ -157,17 +159,15 @@ private Q_SLOTS:
             << u"Busy, try later."_s;
         QTest::newRow("four 503") << QByteArrayList{busy, busy, busy, busy} << UploadState::Failed
                                   << QList<int>{2, 4, 6} << u"Busy, try later."_s;
-        QTest::newRow("429, then stored")
-            << QByteArrayList{errorAnswer(429, u"Slow down."_s), stored201} << UploadState::Done << QList<int>{2}
-            << u"Slow down."_s;
+        QTest::newRow("429, then stored") << QByteArrayList{errorAnswer(429, u"Slow down."_s), stored201}
+                                          << UploadState::Done << QList<int>{2} << u"Slow down."_s;
         QTest::newRow("HTML 502, then stored")
             << QByteArrayList{ScriptedServer::response(502, "<html/>", "text/html"), stored201}
             << UploadState::Done << QList<int>{2} << u"Something went wrong (502). Try again in a moment."_s;
         QTest::newRow("too large") << QByteArrayList{errorAnswer(413, u"That file is too large."_s)}
                                    << UploadState::Failed << QList<int>() << u"That file is too large."_s;
-        QTest::newRow("200 instead of 201")
-            << QByteArrayList{errorAnswer(200, u"Uploads moved."_s)} << UploadState::Failed << QList<int>()
-            << u"Uploads moved."_s;
+        QTest::newRow("200 instead of 201") << QByteArrayList{errorAnswer(200, u"Uploads moved."_s)}
+                                            << UploadState::Failed << QList<int>() << u"Uploads moved."_s;
         QTest::newRow("stored, but the answer is unreadable")
             << QByteArrayList{ScriptedServer::response(201, R"({"id":"m1"})")} << UploadState::Failed
             << QList<int>() << u"Something went wrong (201). Try again in a moment."_s;
