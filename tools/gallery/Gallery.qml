@@ -18,6 +18,7 @@ ApplicationWindow {
         { name: "tokens", title: "Tokens" },
         { name: "controls", title: "Controls" },
         { name: "feedback", title: "Feedback" },
+        { name: "toolkit", title: "Toolkit parts" },
         { name: "page", title: "Large-title page" },
         { name: "page-scrolled", title: "Page, scrolled" },
         { name: "sheet-dialog", title: "Sheet, wide" },
