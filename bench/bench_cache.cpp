@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -35,24 +35,35 @@ CachedEntity makePost(int n, int clients, qint64 spreadMs)
         .id = QString::number(quint64(n) * 0x9E3779B97F4A7C15ULL, 16).rightJustified(32, u'0'),
         .clientId = client,
         .status = n % 5 == 0 ? u"published"_s : u"scheduled"_s,
-        .caption = u"Spring menu is live! Come by the shop on Main Street this weekend and try the new "
-                   "seasonal plates. Book a table at https://example.com/reservations #spring #food %1"_s.arg(n),
+        .caption =
+            u"Spring menu is live! Come by the shop on Main Street this weekend and try the new "
+            "seasonal plates. Book a table at https://example.com/reservations #spring #food %1"_s.arg(n),
         .timezone = u"Europe/Oslo"_s,
         .version = 3,
         .createdAt = created,
         .updatedAt = created,
         .scheduledAt = scheduled,
-        .targets = {PostTarget{.id = u"t%1a"_s.arg(n), .accountId = client + u"-ig"_s,
+        .targets = {PostTarget{.id = u"t%1a"_s.arg(n),
+                               .accountId = client + u"-ig"_s,
                                .options = QJsonObject{{u"format"_s, u"feed"_s}}},
-                    PostTarget{.id = u"t%1b"_s.arg(n), .accountId = client + u"-x"_s,
+                    PostTarget{.id = u"t%1b"_s.arg(n),
+                               .accountId = client + u"-x"_s,
                                .captionOverride = u"Spring menu is live at Main Street"_s}},
-        .media = {PostMedia{.mediaId = u"m%1"_s.arg(n), .position = 0, .crop = u"4:5"_s,
-                            .item = MediaBrief{.kind = u"image"_s, .storageKey = u"media/%1.jpg"_s.arg(n),
-                                               .thumbKey = u"media/%1-thumb.jpg"_s.arg(n), .width = 1080,
+        .media = {PostMedia{.mediaId = u"m%1"_s.arg(n),
+                            .position = 0,
+                            .crop = u"4:5"_s,
+                            .item = MediaBrief{.kind = u"image"_s,
+                                               .storageKey = u"media/%1.jpg"_s.arg(n),
+                                               .thumbKey = u"media/%1-thumb.jpg"_s.arg(n),
+                                               .width = 1080,
                                                .height = 1350}}},
     };
-    return CachedEntity{.kind = u"post"_s, .id = post.id, .clientId = post.clientId, .status = post.status,
-                        .sortAt = post.sortAt(), .json = post.toJson()};
+    return CachedEntity{.kind = u"post"_s,
+                        .id = post.id,
+                        .clientId = post.clientId,
+                        .status = post.status,
+                        .sortAt = post.sortAt(),
+                        .json = post.toJson()};
 }
 
 // `count` posts in batches of 200, as a sync stores its pages.
@@ -101,8 +112,7 @@ Times fill(AppDb &db, const QList<QList<CachedEntity>> &batches)
 }
 
 // From asking for the watch to holding its first result; `rows` gets the row count.
-template <typename R>
-Times firstResult(AppDb &db, const PostsFilter &filter, qsizetype &rows)
+template <typename R> Times firstResult(AppDb &db, const PostsFilter &filter, qsizetype &rows)
 {
     const Stopwatch stopwatch;
     const auto watch = db.watchPosts<R>(filter);
@@ -168,7 +178,8 @@ int main(int argc, char **argv)
     }
     std::printf("upsertAll: 5,000 posts in 25 batches of 200 (5 runs; target under 500 ms):\n"
                 "  wall      %s\n  processor %s\n",
-                spread(upserts, &Times::wall, "%.0f").constData(), spread(upserts, &Times::cpu, "%.0f").constData());
+                spread(upserts, &Times::wall, "%.0f").constData(),
+                spread(upserts, &Times::cpu, "%.0f").constData());
 
     // 50,000 posts of 20 clients over a year; one client's seven weeks, as the calendar asks.
     QTemporaryDir dir;
@@ -180,10 +191,11 @@ int main(int argc, char **argv)
     std::vector<Times> raw, posts;
     qsizetype rows = 0;
     for (int q = 0; q < 40; ++q) {
-        const PostsFilter filter{.clientId = u"client-%1"_s.arg(q % 20),
-                                 .after = Timestamp::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + q * 7 * day),
-                                 .limit = 3000,
-                                 .to = Timestamp::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + (q + 7) * 7 * day)};
+        const PostsFilter filter{
+            .clientId = u"client-%1"_s.arg(q % 20),
+            .after = Timestamp::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + q * 7 * day),
+            .limit = 3000,
+            .to = Timestamp::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + (q + 7) * 7 * day)};
         raw.push_back(firstResult<QJsonObject>(db, filter, rows));
         posts.push_back(firstResult<Post>(db, filter, rows));
     }
@@ -195,7 +207,9 @@ int main(int argc, char **argv)
                 spread(raw, &Times::cpu, "%.1f").constData(), spread(posts, &Times::wall, "%.1f").constData(),
                 spread(posts, &Times::cpu, "%.1f").constData());
 
-    printPlan(db.filePath(), {.clientId = u"client-3"_s, .after = start, .limit = 3000,
+    printPlan(db.filePath(), {.clientId = u"client-3"_s,
+                              .after = start,
+                              .limit = 3000,
                               .to = Timestamp::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + 49 * day)});
     return 0;
 }
