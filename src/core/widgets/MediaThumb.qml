@@ -28,7 +28,8 @@ Item {
     Item {
         id: box
         anchors.fill: parent
-        layer.enabled: root.radius > 0
+        // Without shader effects (the software renderer) the corners stay square.
+        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: box.width
