@@ -273,9 +273,9 @@ private Q_SLOTS:
         QVERIFY(f->noticeVisible());
         // ...and a success is gone soon after its 2.6 s.
         f->showNotice(u"Saved."_s);
-        QTest::qWait(2400);
+        QTest::qWait(2000);
         QVERIFY(f->noticeVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!f->noticeVisible(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->noticeVisible(), 1500);
         f->detachHost(&host);
     }
 

@@ -69,7 +69,7 @@ GalleryPage {
     }
 
     Specimen {
-        caption: "MEDIA THUMBNAILS  (image · video · video without thumbnail · failed · full-size image)"
+        caption: "MEDIA THUMBNAILS  (image · video · video without thumbnail · failed · image without thumbnail · full)"
         Row {
             spacing: 14
             MediaThumb { size: 96; radius: 12; thumbUrl: page.images + "/img/2.png" }
@@ -77,6 +77,7 @@ GalleryPage {
             MediaThumb { size: 96; radius: 12; kind: "video" }
             MediaThumb { size: 96; radius: 12; thumbUrl: page.images + "/missing.png" }
             MediaThumb { size: 96; radius: 12; fullUrl: page.images + "/img/6.png" }
+            MediaThumb { width: 160; height: 96; radius: 12; full: true; fullUrl: page.images + "/img/7.png" }
         }
     }
 
