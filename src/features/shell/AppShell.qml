@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import Corvanel.Design
+import Corvanel.State
+import Corvanel.Clients
+import Corvanel.Shell
+
+// The frame around every screen: sidebar or tab bar by the window's width, one page stack per
+// section, the post detail pane on very wide windows, the keyboard shortcuts, the offline pill and
+// the notices of the repository and of live notifications.
+Item {
+    id: shell
+    // "New post" may open the composer now.
+    signal composeRequested()
+
+    readonly property int currentBranch: AppState.router.currentBranch
+    readonly property var tabs: [
+        { label: "Calendar", icon: "calendar", selectedIcon: "calendar_today" },
+        { label: "Posts", icon: "square_list", selectedIcon: "square_list_fill" },
+        { label: "Inbox", icon: "tray", selectedIcon: "tray_fill" },
+        { label: "Activity", icon: "waveform_path_ecg", selectedIcon: "waveform_path_ecg" },
+        { label: "Settings", icon: "gear_alt", selectedIcon: "gear_alt_fill" },
+    ]
+
+    // Switches to a section; the section already shown goes back to its first page.
+    function _go(index) { AppState.router.goBranch(index) }
+    function _newPost() { if (state.newPost()) shell.composeRequested() }
+    function showClientSwitcher() { switcher.open() }
+
+    ShellState {
+        id: state
+        windowWidth: shell.width
+        onNotice: (message, error) => Feedback.showNotice(message, error)
+    }
+
+    Shortcut { sequences: ["Ctrl+N", "Meta+N"]; context: Qt.WindowShortcut; onActivated: shell._newPost() }
+    Shortcut { sequences: ["Ctrl+K", "Meta+K"]; context: Qt.WindowShortcut; onActivated: shell.showClientSwitcher() }
+    Repeater {
+        model: 5
+        Item {
+            required property int index
+            Shortcut {
+                sequences: ["Ctrl+" + (index + 1), "Meta+" + (index + 1)]
+                context: Qt.WindowShortcut
+                onActivated: shell._go(index)
+            }
+        }
+    }
+
+    Component {
+        id: pageForPath
+        SectionPage {}
+    }
+
+    Sidebar {
+        id: sidebar
+        visible: state.layout !== ShellState.Narrow
+        width: state.sidebarWidth
+        height: parent.height
+        tabs: shell.tabs
+        currentBranch: shell.currentBranch
+        onGo: (index) => shell._go(index)
+        onNewPost: shell._newPost()
+        onClientPicked: (clientId) => state.selectClient(clientId)
+    }
+    Rectangle {
+        id: sidebarLine
+        visible: sidebar.visible
+        anchors.left: sidebar.right
+        width: Theme.hairlineWidth
+        height: parent.height
+        color: Theme.colors.hairline
+    }
+
+    Item {
+        id: branches
+        anchors.left: sidebar.visible ? sidebarLine.right : parent.left
+        anchors.right: detailLine.visible ? detailLine.left : parent.right
+        anchors.top: parent.top
+        anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
+        Repeater {
+            model: 5
+            BranchView {
+                required property int index
+                anchors.fill: parent
+                branch: index
+                pageForPath: pageForPath
+                visible: index === shell.currentBranch
+                focus: visible
+            }
+        }
+    }
+
+    ShellTabBar {
+        id: tabBar
+        visible: state.layout === ShellState.Narrow
+        anchors.bottom: parent.bottom
+        width: parent.width
+        tabs: shell.tabs
+        currentBranch: shell.currentBranch
+        onGo: (index) => shell._go(index)
+    }
+
+    Rectangle {
+        id: detailLine
+        visible: detail.width > 0
+        anchors.right: detail.left
+        width: Theme.hairlineWidth
+        height: parent.height
+        color: Theme.colors.hairline
+    }
+    Item {
+        id: detail
+        anchors.right: parent.right
+        height: parent.height
+        width: state.detailPaneWidth
+        clip: true
+        Behavior on width { NumberAnimation { duration: Motion.of(280); easing: Motion.spring.easing } }
+
+        Rectangle { anchors.fill: parent; color: Theme.colors.background }
+        EmptyState {
+            anchors.fill: parent
+            visible: parent.width > 0
+            icon: "doc_text"
+            title: "Post"
+            message: "The selected post with its accounts and status."
+        }
+        IconAction {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 8
+            icon: "xmark"
+            tooltip: "Close details"
+            onClicked: AppState.selectedPostId.clear()
+        }
+    }
+
+    // Full-page post details, above the sections (used where there is no detail pane).
+    StackView {
+        id: overlay
+        anchors.fill: parent
+        visible: depth > 0
+        property var shown: []
+        function follow() {
+            const wanted = AppState.router.overlayStack
+            const keep = ShellRoutes.sharedDepth(shown, wanted)
+            while (depth > keep)
+                pop(StackView.Immediate)
+            for (let i = keep; i < wanted.length; ++i)
+                push(pageForPath, { path: wanted[i] })
+            shown = wanted
+        }
+        Component.onCompleted: follow()
+        Connections {
+            target: AppState.router
+            function onChanged() { overlay.follow() }
+        }
+    }
+
+    OfflinePill {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 6
+        z: 10
+        shown: state.offline
+        text: state.offlineText
+    }
+
+    ClientSwitcherSheet { id: switcher }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtTest
+import Corvanel.Design
+import Corvanel.State
+import Corvanel.Shell
+
+Item {
+    id: root
+    width: 1200
+    height: 800
+
+    AppShell { id: shell; anchors.fill: parent }
+
+    TestCase {
+        name: "AppShell"
+        when: windowShown
+
+        function findNamed(item, name) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.visible && child.Accessible.name === name)
+                    return child
+                const found = findNamed(child, name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function init() {
+            root.width = 1200
+            AppState.router.go("/calendar")
+            AppState.selectedPostId.clear()
+        }
+
+        function test_shortcutsReachTheSections_data() {
+            return [
+                { tag: "Ctrl+2", key: Qt.Key_2, modifiers: Qt.ControlModifier, branch: 1, location: "/posts" },
+                { tag: "Meta+3", key: Qt.Key_3, modifiers: Qt.MetaModifier, branch: 2, location: "/inbox" },
+                { tag: "Ctrl+5", key: Qt.Key_5, modifiers: Qt.ControlModifier, branch: 4, location: "/settings" },
+                { tag: "Ctrl+1", key: Qt.Key_1, modifiers: Qt.ControlModifier, branch: 0, location: "/calendar" },
+            ]
+        }
+        function test_shortcutsReachTheSections(data) {
+            AppState.router.go("/activity")
+            keyClick(data.key, data.modifiers)
+            compare(AppState.router.currentBranch, data.branch)
+            compare(AppState.router.location, data.location)
+            verify(findNamed(shell, ShellRoutes.titleOf(data.location)) !== null)
+        }
+
+        function test_tabTappedTwiceReturnsToTheFirstPage() {
+            root.width = 600
+            AppState.router.go("/settings/clients")
+            compare(AppState.router.stack(4), ["/settings", "/settings/clients"])
+            const tab = findNamed(shell, "Settings")
+            verify(tab !== null)
+            compare(tab.Accessible.role, Accessible.PageTab)
+            mouseClick(tab)
+            compare(AppState.router.stack(4), ["/settings"])
+            tryVerify(() => findNamed(shell, "Clients") === null || !findNamed(shell, "Clients").visible)
+            // The other branches keep their own pages.
+            AppState.router.go("/settings/costs")
+            mouseClick(findNamed(shell, "Posts"))
+            compare(AppState.router.location, "/posts")
+            mouseClick(findNamed(shell, "Settings"))
+            compare(AppState.router.location, "/settings/costs")
+        }
+
+        function test_layoutFollowsTheWidth_data() {
+            return [
+                { tag: "narrow", width: 600, sidebar: false, tabs: true, pane: 0 },
+                { tag: "wide", width: 900, sidebar: true, tabs: false, pane: 0 },
+                { tag: "very wide", width: 1200, sidebar: true, tabs: false, pane: 380 },
+                { tag: "widest", width: 1500, sidebar: true, tabs: false, pane: 440 },
+            ]
+        }
+        function test_layoutFollowsTheWidth(data) {
+            root.width = data.width
+            AppState.selectedPostId.postId = "p1"
+            const newPost = findNamed(shell, "New post")
+            compare(newPost !== null, data.sidebar)
+            const close = findNamed(shell, "Close details")
+            compare(close !== null && close.width > 0, data.pane > 0)
+            const tabs = findNamed(shell, "Inbox")
+            verify(tabs !== null)
+            compare(tabs.Accessible.role === Accessible.PageTab, data.tabs)
+            if (data.pane > 0) {
+                mouseClick(close)
+                compare(AppState.selectedPostId.postId, "")
+            }
+        }
+    }
+}
