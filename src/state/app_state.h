@@ -70,6 +70,10 @@ private:
 class AppState : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("data/repository.h")
+    Q_MOC_INCLUDE("data/uploads.h")
+    Q_MOC_INCLUDE("state/notifiers.h")
+    Q_MOC_INCLUDE("state/router.h")
     Q_PROPERTY(corvanel::AuthNotifier *auth READ auth CONSTANT)
     Q_PROPERTY(corvanel::MeNotifier *me READ me CONSTANT)
     Q_PROPERTY(corvanel::SettingsNotifier *settings READ settings CONSTANT)
