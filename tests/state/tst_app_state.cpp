@@ -42,6 +42,9 @@ struct Program
 
     std::optional<QString> kv(const QString &key) { return finish(db.getKv(key)).result(); }
 
+    // Signing in starts a full sync; the program must not end under it.
+    void waitForSync() { QTRY_VERIFY(!state->repository()->isSyncing()); }
+
     AppDb db;
     MemorySecureStore *store;
     TokenStore tokens;
@@ -121,6 +124,7 @@ private Q_SLOTS:
         QVERIFY(!program.state->live().isRunning());
         QTest::qWait(20);
         QCOMPARE(program.state->live().isRunning(), signedIn);
+        program.waitForSync();
     }
 
     void refusedSignInKeepsTheServer()
@@ -157,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(state.me()->isPlatform());
         QVERIFY(!state.me()->isClient());
         QTRY_VERIFY(program.kv(u"me"_s).has_value());
-        QTRY_VERIFY(!state.repository()->isSyncing());
+        program.waitForSync();
 
         const auto ended = httpRequest("POST", m_server.baseUrl() + u"/api/auth/logout"_s, {},
                                        *program.tokens.accessToken());
@@ -172,6 +176,7 @@ private Q_SLOTS:
         QVERIFY(!state.live().isRunning());
 
         QVERIFY(finish(auth->signIn(QString(), ownerPassword, m_server.baseUrl(), false, u"UTC"_s)).value);
+        program.waitForSync();
         state.selectedClientId()->select(u"c1"_s);
         QTRY_COMPARE(program.kv(u"selected_client"_s), std::optional<QString>(u"c1"_s));
         QVERIFY(finish(auth->signOut()).value);
@@ -204,6 +209,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(me->name(), u"Cached"_s);
         QVERIFY(me->error().isEmpty());
+        program.waitForSync();
     }
 
     void noCachedUserAndNoServerFails()
@@ -215,6 +221,7 @@ private Q_SLOTS:
         QVERIFY(!me->error().isEmpty());
         QVERIFY(!me->value());
         QVERIFY(!me->isClient());
+        program.waitForSync();
     }
 
     void selectedClientSurvivesRestart_data()
