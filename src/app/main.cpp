@@ -5,7 +5,10 @@
 #include "core/presence_tracker.h"
 #include "data/api/token_store.h"
 #include "data/cache/app_db.h"
+#include "core/theme/design_setup.h"
+#include "core/theme/theme.h"
 #include "state/app_state.h"
+#include "state/notifiers.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -51,11 +54,18 @@ int main(int argc, char *argv[])
     const AppSettings settings = QCoro::waitFor(readStartupSettings(db, tokens, Clock::system()));
     AppState state(db, tokens, settings, Clock::system());
 
+    // The window follows the theme chosen in the settings, from the first frame on.
+    const auto followTheme = [&state] { Theme::instance()->setMode(state.settings()->themeModeText()); };
+    followTheme();
+    QObject::connect(state.settings(), &SettingsNotifier::changed, &app, followTheme);
+
     PresenceTracker presence(presenceHooks(state), Clock::system());
     presence.observeApplication();
     presence.start();
 
     QQmlApplicationEngine engine;
+    // Fonts, our style of the toolkit's controls and the design module, before any view loads.
+    corvanel::setUpDesignSystem(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
