@@ -11,6 +11,8 @@
 #include "state/family_models.h"
 #include "state/notifiers.h"
 #include "state/router.h"
+#include "state/shell_rules.h"
+#include "core/notifications.h"
 #include "support/server_process.h"
 
 #include <QJsonDocument>
@@ -83,6 +85,16 @@ QJsonObject accountJson(const QString &id, const QString &clientId, const QStrin
     a.status = u"connected"_s;
     return a.toJson();
 }
+
+struct CountingBackend : NotificationBackend
+{
+    void init() override {}
+    void requestPermission() override { ++permissionRequests; }
+    void show(int, const QString &title, const QString &body, Failed) override { shown.append(title + u'|' + body); }
+
+    int permissionRequests = 0;
+    QStringList shown;
+};
 
 } // namespace
 
@@ -318,6 +330,55 @@ private Q_SLOTS:
         QCOMPARE(state.watchedPostQueries(), 1);
         other.reset();
         QCOMPARE(state.watchedPostQueries(), 0);
+    }
+
+    // The shell shows the repository's notices and live notifications (the latter on the desktop too),
+    // refuses "New post" without an active client, and asks once for permission to notify.
+    void shellStateFollowsTheState()
+    {
+        QTemporaryDir folder;
+        Program program(folder.path(), QString(), false);
+        AppState &state = *program.state;
+        auto *backend = new CountingBackend;
+        LocalNotifier notifier{std::unique_ptr<NotificationBackend>(backend)};
+        notifier.init();
+        ShellState shell(state, notifier);
+        QSignalSpy notices(&shell, &ShellState::notice);
+
+        Q_EMIT state.repository()->notification(
+            LiveEvent{u"notification"_s, QJsonObject{{u"body"_s, u"Two posts failed"_s}, {u"kind"_s, u"post.failed"_s}}});
+        QCOMPARE(backend->shown, QStringList{u"Corvanel|Two posts failed"_s});
+        Q_EMIT state.repository()->notice(Notice{u"Saved."_s, false});
+        QVERIFY(!shell.newPost());
+        const QList<QVariantList> expected{{u"Corvanel — Two posts failed"_s, true},
+                                           {u"Saved."_s, false},
+                                           {u"Add a client first (Settings → Clients)."_s, false}};
+        QCOMPARE(notices, expected);
+
+        finish(program.db.upsertAll({row(u"client"_s, clientJson(u"c1"_s, u"Bloom"_s))}));
+        QTRY_VERIFY(shell.newPost());
+
+        QCOMPARE(shell.offlineText(), u"Offline · showing saved data"_s);
+        QCOMPARE(backend->permissionRequests, 0);
+        finish(program.db.enqueue(u"create"_s, u"p1"_s, QJsonObject{}));
+        finish(program.db.enqueue(u"create"_s, u"p2"_s, QJsonObject{}));
+        QTRY_COMPARE(shell.offlineText(), u"Offline · 2 changes will sync"_s);
+        QCOMPARE(backend->permissionRequests, 1);
+
+        // The pane narrows with the window and goes below 1100; the selection stays.
+        state.selectedPostId()->setPostIdText(u"p1"_s);
+        shell.setWindowWidth(1500);
+        QCOMPARE(shell.detailPaneWidth(), 440.0);
+        shell.setWindowWidth(1200);
+        QCOMPARE(shell.detailPaneWidth(), 380.0);
+        shell.setWindowWidth(1000);
+        QCOMPARE(shell.detailPaneWidth(), 0.0);
+        QCOMPARE(shell.layout(), ShellState::Layout::Wide);
+        QCOMPARE(state.selectedPostId()->postIdText(), u"p1"_s);
+
+        shell.selectClient(u"c1"_s);
+        QCOMPARE(state.selectedClientId()->clientIdText(), u"c1"_s);
+        QVERIFY(state.selectedPostId()->postIdText().isEmpty());
     }
 };
 
