@@ -255,7 +255,7 @@ private Q_SLOTS:
                                            {u"url"_s, server.url() + u"/handoff/"_s + id}},
                                u"/api/auth/handoff"_s);
         };
-        Screen screen{server.url(), 0.1};
+        Screen screen{server.url(), 0.25};
         AuthController &c = screen.controller;
         c.checkServer();
         QTRY_COMPARE(c.step(), Step::Password);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         c.cancelWaiting();
         QCOMPARE(c.step(), Step::Password);
         QVERIFY(c.message().isEmpty());
-        QTest::qWait(600);
+        QTest::qWait(1200); // past the first two ticks (half a second each here)
         QVERIFY(server.requestsFor(u"/api/auth/handoff/h1/claim"_s).isEmpty());
 
         handoff(u"h2"_s);
