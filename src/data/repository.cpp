@@ -671,6 +671,8 @@ QCoro::Task<std::optional<Timestamp>> Repository::nextFreeSlot(Client client, st
         if (time.isValid())
             times.append(time);
     }
+    // Within a day the earliest free time comes first, however the client's list is ordered.
+    std::sort(times.begin(), times.end());
     const QDate firstDay = inZone(start.toDateTime(), client.timezone).date();
     for (int offset = 0; offset < 90; ++offset) {
         const QDate day = firstDay.addDays(offset);
