@@ -57,8 +57,7 @@ QString handoffCode()
 
 Auth::Auth(Store &store, Clock &clock, const ServerOptions &options, EventHub &events)
     : m_store(store), m_clock(clock), m_options(options), m_events(events)
-{
-}
+{}
 
 qint64 Auth::now() const
 {
@@ -68,7 +67,11 @@ qint64 Auth::now() const
 void Auth::registerRoutes(Router &router)
 {
     using M = QHttpServerRequest::Method;
-    auto bind = [this](Reply (Auth::*fn)(Request &)) { return [this, fn](Request &r) { return (this->*fn)(r); }; };
+    auto bind = [this](Reply (Auth::*fn)(Request &)) {
+        return [this, fn](Request &r) {
+            return (this->*fn)(r);
+        };
+    };
     router.add(M::Get, u"/api/auth/status"_s, Access::Public, bind(&Auth::status));
     router.add(M::Post, u"/api/auth/setup"_s, Access::Public, bind(&Auth::setup));
     router.add(M::Post, u"/api/auth/login"_s, Access::Public, bind(&Auth::login));
@@ -118,8 +121,8 @@ Caller Auth::authenticate(const Request &request)
 
 Reply Auth::status(Request &)
 {
-    return Reply::json(QJsonObject{{u"setup_required"_s, !ownerExists()},
-                                   {u"clerk"_s, m_options.browserSignIn}});
+    return Reply::json(
+        QJsonObject{{u"setup_required"_s, !ownerExists()}, {u"clerk"_s, m_options.browserSignIn}});
 }
 
 Reply Auth::setup(Request &r)
@@ -148,8 +151,8 @@ Reply Auth::setup(Request &r)
 
 QString Auth::checkCredentials(const QString &email, const QString &password)
 {
-    QSqlQuery q = m_store.exec(u"SELECT id, password_hash FROM users WHERE email = ?"_s,
-                               {email.trimmed().toLower()});
+    QSqlQuery q =
+        m_store.exec(u"SELECT id, password_hash FROM users WHERE email = ?"_s, {email.trimmed().toLower()});
     if (!q.next())
         return {};
     return verifyPassword(password, q.value(1).toString()) ? q.value(0).toString() : QString();
@@ -165,16 +168,17 @@ Reply Auth::login(Request &r)
     const QString userId = checkCredentials(email, password);
     if (userId.isEmpty())
         refuseSignIn();
-    return Reply::json(openSession(userId, clip(r.header("x-tamvo-device")), clip(r.header("x-tamvo-platform")),
-                                   addressText(r.remote)));
+    return Reply::json(openSession(userId, clip(r.header("x-tamvo-device")),
+                                   clip(r.header("x-tamvo-platform")), addressText(r.remote)));
 }
 
 QJsonObject Auth::openSession(const QString &userId, const QString &device, const QString &platform,
                               const QString &ip)
 {
     const QString sessionId = randomHex();
-    m_store.exec(u"INSERT INTO sessions (id, user_id, device, platform, ip, started_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
-                 {sessionId, userId, device, platform, ip, now()});
+    m_store.exec(
+        u"INSERT INTO sessions (id, user_id, device, platform, ip, started_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
+        {sessionId, userId, device, platform, ip, now()});
     return issueTokens(sessionId);
 }
 
@@ -203,9 +207,10 @@ Reply Auth::refresh(Request &r)
     const QJsonObject body = jsonBody(r);
     const QString token = requireString(body, u"refresh_token"_s);
     Store::Transaction tx(m_store);
-    QSqlQuery q = m_store.exec(u"SELECT t.session_id, t.used_at, t.expires_at, s.ended_at FROM tokens t "
-                               "JOIN sessions s ON s.id = t.session_id WHERE t.hash = ? AND t.kind = 'refresh'"_s,
-                               {sha256Hex(token.toUtf8())});
+    QSqlQuery q =
+        m_store.exec(u"SELECT t.session_id, t.used_at, t.expires_at, s.ended_at FROM tokens t "
+                     "JOIN sessions s ON s.id = t.session_id WHERE t.hash = ? AND t.kind = 'refresh'"_s,
+                     {sha256Hex(token.toUtf8())});
     if (!q.next() || !q.value(1).isNull() || q.value(2).toLongLong() <= now())
         fail(401, u"invalid_refresh"_s, u"Your sign-in has expired. Please sign in again."_s);
     if (!q.value(3).isNull())
@@ -250,7 +255,8 @@ Reply Auth::changePassword(Request &r)
     const QJsonObject body = jsonBody(r);
     const QString current = requireString(body, u"current_password"_s);
     const QString next = requireString(body, u"new_password"_s);
-    const QString stored = m_store.scalar(u"SELECT password_hash FROM users WHERE id = ?"_s, {r.who().userId}).toString();
+    const QString stored =
+        m_store.scalar(u"SELECT password_hash FROM users WHERE id = ?"_s, {r.who().userId}).toString();
     if (!verifyPassword(current, stored))
         fail(403, u"wrong_password"_s, u"Your current password isn't right."_s);
     if (next.size() < minimumPasswordLength)
@@ -258,8 +264,9 @@ Reply Auth::changePassword(Request &r)
 
     Store::Transaction tx(m_store);
     m_store.exec(u"UPDATE users SET password_hash = ? WHERE id = ?"_s, {hashPassword(next), r.who().userId});
-    QSqlQuery others = m_store.exec(u"SELECT id FROM sessions WHERE user_id = ? AND id <> ? AND ended_at IS NULL"_s,
-                                    {r.who().userId, r.who().sessionId});
+    QSqlQuery others =
+        m_store.exec(u"SELECT id FROM sessions WHERE user_id = ? AND id <> ? AND ended_at IS NULL"_s,
+                     {r.who().userId, r.who().sessionId});
     QStringList ended;
     while (others.next())
         ended.append(others.value(0).toString());
@@ -284,7 +291,8 @@ Reply Auth::sessions(Request &r)
             {u"platform"_s, q.value(2).toString()},
             {u"started_at"_s, isoText(q.value(3).toLongLong())},
             {u"ip"_s, q.value(4).toString()},
-            {u"ended_at"_s, q.value(5).isNull() ? QJsonValue(QJsonValue::Null) : isoText(q.value(5).toLongLong())},
+            {u"ended_at"_s,
+             q.value(5).isNull() ? QJsonValue(QJsonValue::Null) : isoText(q.value(5).toLongLong())},
             {u"end_reason"_s, q.value(6).isNull() ? QJsonValue(QJsonValue::Null) : q.value(6).toString()},
             {u"current"_s, q.value(0).toString() == r.who().sessionId},
         });
@@ -305,7 +313,8 @@ Reply Auth::endSessionOf(Request &r)
 Reply Auth::startHandoff(Request &r)
 {
     if (!m_options.browserSignIn)
-        fail(404, u"handoff_off"_s, u"Browser sign-in is not turned on for this server. Sign in with a password."_s);
+        fail(404, u"handoff_off"_s,
+             u"Browser sign-in is not turned on for this server. Sign in with a password."_s);
     const QJsonObject body = jsonBody(r);
     const QString challenge = requireString(body, u"challenge"_s);
     const QString device = optionalString(body, u"device"_s).value_or(QString()).left(100);
@@ -316,7 +325,8 @@ Reply Auth::startHandoff(Request &r)
     const QString code = handoffCode();
     m_store.exec(u"INSERT INTO handoffs (id, challenge, code, device, created_at) VALUES (?, ?, ?, ?, ?)"_s,
                  {id, challenge, code, device, now()});
-    return Reply::json(QJsonObject{{u"id"_s, id}, {u"code"_s, code}, {u"url"_s, r.baseUrl() + u"/handoff/"_s + id}});
+    return Reply::json(
+        QJsonObject{{u"id"_s, id}, {u"code"_s, code}, {u"url"_s, r.baseUrl() + u"/handoff/"_s + id}});
 }
 
 Reply Auth::claimHandoff(Request &r)
@@ -325,7 +335,8 @@ Reply Auth::claimHandoff(Request &r)
     const QString verifier = requireString(body, u"verifier"_s);
     const QString id = r.param(u"id"_s);
     QSqlQuery q = m_store.exec(
-        u"SELECT challenge, created_at, user_id, confirmed_at, claimed_at, device FROM handoffs WHERE id = ?"_s, {id});
+        u"SELECT challenge, created_at, user_id, confirmed_at, claimed_at, device FROM handoffs WHERE id = ?"_s,
+        {id});
     if (!q.next())
         fail(404, u"handoff_not_found"_s, u"Sign-in expired. Try again."_s);
     if (!constantTimeEquals(sha256Hex(verifier.toUtf8()).toLatin1(), q.value(0).toString().toLatin1()))
@@ -342,16 +353,18 @@ Reply Auth::claimHandoff(Request &r)
     Store::Transaction tx(m_store);
     m_store.exec(u"UPDATE handoffs SET claimed_at = ? WHERE id = ?"_s, {now(), id});
     const QString platform = clip(r.header("x-tamvo-platform"));
-    const QJsonObject tokens = openSession(userId, device.isEmpty() ? clip(r.header("x-tamvo-device")) : device,
-                                           platform, addressText(r.remote));
+    const QJsonObject tokens =
+        openSession(userId, device.isEmpty() ? clip(r.header("x-tamvo-device")) : device, platform,
+                    addressText(r.remote));
     tx.commit();
     return Reply::json(tokens);
 }
 
 QString Auth::handoffForm(const QString &id, const QString &code, const QString &error)
 {
-    QString body = u"<p>Check that your Corvanel window shows this same code:</p><div class=\"code\">%1</div>"_s
-                       .arg(escaped(code));
+    QString body =
+        u"<p>Check that your Corvanel window shows this same code:</p><div class=\"code\">%1</div>"_s.arg(
+            escaped(code));
     if (!error.isEmpty())
         body += u"<p class=\"error\">%1</p>"_s.arg(escaped(error));
     body += uR"(<form method="post" action="/handoff/%1">
@@ -395,8 +408,9 @@ Reply Auth::confirmHandoff(Request &r)
                                                 form.queryItemValue(u"password"_s, QUrl::FullyDecoded));
         if (userId.isEmpty())
             return Reply::html(handoffForm(id, code, u"That e-mail and password don't match."_s), 401);
-        m_store.exec(u"UPDATE handoffs SET user_id = ?, confirmed_at = ? WHERE id = ? AND confirmed_at IS NULL"_s,
-                     {userId, now(), id});
+        m_store.exec(
+            u"UPDATE handoffs SET user_id = ?, confirmed_at = ? WHERE id = ? AND confirmed_at IS NULL"_s,
+            {userId, now(), id});
     }
     return Reply::html(htmlPage(u"Signed in"_s, u"You're signed in"_s,
                                 u"<p>You can close this page and return to Corvanel.</p>"_s));

@@ -89,8 +89,7 @@ std::optional<QString> normalHandle(const QString &typed)
 
 ClientsApi::ClientsApi(Store &store, Tables &tables, Clock &clock, EventHub &events)
     : m_store(store), m_tables(tables), m_clock(clock), m_events(events)
-{
-}
+{}
 
 qint64 ClientsApi::now() const
 {
@@ -101,7 +100,9 @@ void ClientsApi::registerRoutes(Router &router)
 {
     using M = QHttpServerRequest::Method;
     auto bind = [this](Reply (ClientsApi::*fn)(Request &)) {
-        return [this, fn](Request &r) { return (this->*fn)(r); };
+        return [this, fn](Request &r) {
+            return (this->*fn)(r);
+        };
     };
     router.add(M::Get, u"/api/clients"_s, Access::SignedIn, bind(&ClientsApi::list));
     router.add(M::Post, u"/api/clients"_s, Access::Staff, bind(&ClientsApi::create));
@@ -109,8 +110,10 @@ void ClientsApi::registerRoutes(Router &router)
     router.add(M::Patch, u"/api/clients/{id}"_s, Access::SignedIn, bind(&ClientsApi::update));
     router.add(M::Post, u"/api/clients/{id}/accounts/connect/{platform}"_s, Access::SignedIn,
                bind(&ClientsApi::startConnect));
-    router.add(M::Post, u"/api/clients/{id}/accounts/dev"_s, Access::Staff, bind(&ClientsApi::addTestAccount));
-    router.add(M::Delete, u"/api/clients/{id}/accounts/{account}"_s, Access::SignedIn, bind(&ClientsApi::disconnect));
+    router.add(M::Post, u"/api/clients/{id}/accounts/dev"_s, Access::Staff,
+               bind(&ClientsApi::addTestAccount));
+    router.add(M::Delete, u"/api/clients/{id}/accounts/{account}"_s, Access::SignedIn,
+               bind(&ClientsApi::disconnect));
     router.add(M::Get, u"/connect/{token}"_s, Access::Public, bind(&ClientsApi::connectPage), true);
     router.add(M::Post, u"/connect/{token}"_s, Access::Public, bind(&ClientsApi::finishConnect), true);
 }
@@ -213,8 +216,9 @@ Reply ClientsApi::startConnect(Request &r)
     const Client c = visibleClient(r);
     const QString platform = requirePlatform(r.param(u"platform"_s));
     const QString token = randomToken();
-    m_store.exec(u"INSERT INTO connect_grants (token_hash, client_id, platform, created_at) VALUES (?, ?, ?, ?)"_s,
-                 {sha256Hex(token.toLatin1()), c.id, platform, now()});
+    m_store.exec(
+        u"INSERT INTO connect_grants (token_hash, client_id, platform, created_at) VALUES (?, ?, ?, ?)"_s,
+        {sha256Hex(token.toLatin1()), c.id, platform, now()});
     return Reply::json(QJsonObject{{u"authorize_url"_s, r.baseUrl() + u"/connect/"_s + token}});
 }
 
@@ -228,8 +232,9 @@ struct Grant
 
 std::optional<Grant> openGrant(Store &store, const QString &token, qint64 now)
 {
-    QSqlQuery q = store.exec(u"SELECT client_id, platform, created_at, used_at FROM connect_grants WHERE token_hash = ?"_s,
-                             {sha256Hex(token.toUtf8())});
+    QSqlQuery q = store.exec(
+        u"SELECT client_id, platform, created_at, used_at FROM connect_grants WHERE token_hash = ?"_s,
+        {sha256Hex(token.toUtf8())});
     if (!q.next() || !q.value(3).isNull() || now - q.value(2).toLongLong() > grantLifetimeMs)
         return std::nullopt;
     return Grant{q.value(0).toString(), q.value(1).toString()};
@@ -244,8 +249,9 @@ Reply expiredGrantPage()
 
 QString connectForm(const QString &token, const Grant &grant, const QString &clientName, const QString &error)
 {
-    QString body = u"<p>Corvanel wants to schedule and publish posts to your %1 account for <b>%2</b>.</p>"_s.arg(
-        escaped(platformName(grant.platform)), escaped(clientName));
+    QString body =
+        u"<p>Corvanel wants to schedule and publish posts to your %1 account for <b>%2</b>.</p>"_s.arg(
+            escaped(platformName(grant.platform)), escaped(clientName));
     if (!error.isEmpty())
         body += u"<p class=\"error\">%1</p>"_s.arg(escaped(error));
     body += uR"(<form method="post" action="/connect/%1">
@@ -255,8 +261,8 @@ QString connectForm(const QString &token, const Grant &grant, const QString &cli
 <input id="display_name" name="display_name">
 <button type="submit">Allow access</button>
 </form>
-<p class="note">Dry run: the account is recorded here; %2 is never contacted.</p>)"_s.arg(escaped(token),
-                                                                                       escaped(platformName(grant.platform)));
+<p class="note">Dry run: the account is recorded here; %2 is never contacted.</p>)"_s.arg(
+        escaped(token), escaped(platformName(grant.platform)));
     return htmlPage(u"Sign in to %1"_s.arg(platformName(grant.platform)),
                     u"Sign in to %1"_s.arg(platformName(grant.platform)), body);
 }
@@ -289,7 +295,8 @@ Reply ClientsApi::finishConnect(Request &r)
                                        u"A handle has up to 30 letters, digits, dots and underscores."_s),
                            400);
     const QString displayName = form.queryItemValue(u"display_name"_s, QUrl::FullyDecoded).trimmed().left(80);
-    m_store.exec(u"UPDATE connect_grants SET used_at = ? WHERE token_hash = ?"_s, {now(), sha256Hex(token.toUtf8())});
+    m_store.exec(u"UPDATE connect_grants SET used_at = ? WHERE token_hash = ?"_s,
+                 {now(), sha256Hex(token.toUtf8())});
     const Account a = connectAccount(client->id, grant->platform, *handle, displayName);
     return Reply::html(htmlPage(u"Connected"_s, u"Connected @%1"_s.arg(a.handle),
                                 u"<p>You can close this window and return to Corvanel.</p>"_s));

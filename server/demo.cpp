@@ -46,7 +46,10 @@ struct DemoClient
 QList<DemoClient> demoClients()
 {
     return {
-        {u"Bloom Bakery", u"#FF9500", u"Europe/London", {u"08:30"_s, u"12:00"_s, u"17:30"_s},
+        {u"Bloom Bakery",
+         u"#FF9500",
+         u"Europe/London",
+         {u"08:30"_s, u"12:00"_s, u"17:30"_s},
          u"Warm and playful. Always tag #bloombakes. No discount talk on Instagram.",
          {u"instagram", u"bloombakery", u"Bloom Bakery", u"connected", u"", 52},
          {u"x", u"bloombakes", u"Bloom Bakes", u"connected", u"", 40},
@@ -58,7 +61,10 @@ QList<DemoClient> demoClients()
           u"Behind the scenes at 5 a.m. — the quietest, best-smelling hour of the day."_s,
           u"We're hiring a weekend baker! Details: bloombakery.com/jobs"_s,
           u"Your favourite from our menu? Tell us below 👇"_s}},
-        {u"Harbor Fitness", u"#34C759", u"America/New_York", {u"06:30"_s, u"12:15"_s, u"18:00"_s},
+        {u"Harbor Fitness",
+         u"#34C759",
+         u"America/New_York",
+         {u"06:30"_s, u"12:15"_s, u"18:00"_s},
          u"Energetic, inclusive, never shaming. Use #HarborStrong.",
          {u"instagram", u"harborfit", u"Harbor Fitness", u"expiring", u"", 5},
          {u"x", u"harborfitness", u"Harbor Fitness NYC", u"connected", u"", 45},
@@ -69,17 +75,21 @@ QList<DemoClient> demoClients()
           u"Bring a friend free all week. No strings, just sweat."_s,
           u"Coach tip: progress beats perfection. Every single time."_s,
           u"Holiday hours: we open at 8 on Monday. See you there!"_s}},
-        {u"Kumo Ramen", u"#FF3B30", u"Asia/Tokyo", {u"11:00"_s, u"18:30"_s},
+        {u"Kumo Ramen",
+         u"#FF3B30",
+         u"Asia/Tokyo",
+         {u"11:00"_s, u"18:30"_s},
          u"Short captions, one emoji at most, Japanese and English.",
-         {u"instagram", u"kumoramen", u"Kumo Ramen", u"reconnect_required", u"Instagram asked to sign in again.", 0},
+         {u"instagram", u"kumoramen", u"Kumo Ramen", u"reconnect_required",
+          u"Instagram asked to sign in again.", 0},
          {u"x", u"kumo_ramen", u"Kumo Ramen 雲", u"connected", u"", 30},
-         {u"本日の限定：柚子塩ラーメン 🍜 Limited yuzu shio today."_s,
-          u"Open until midnight this Friday."_s,
-          u"Our broth simmers for 18 hours. Worth every minute."_s,
-          u"New: spicy miso tsukemen. 辛い！"_s,
-          u"Reservations for groups: kumoramen.jp/reserve"_s,
-          u"Thank you for 5 years, Shibuya. 感謝！"_s}},
-        {u"Alpine Outfitters", u"#5856D6", u"Europe/Zurich", {u"07:45"_s, u"16:00"_s},
+         {u"本日の限定：柚子塩ラーメン 🍜 Limited yuzu shio today."_s, u"Open until midnight this Friday."_s,
+          u"Our broth simmers for 18 hours. Worth every minute."_s, u"New: spicy miso tsukemen. 辛い！"_s,
+          u"Reservations for groups: kumoramen.jp/reserve"_s, u"Thank you for 5 years, Shibuya. 感謝！"_s}},
+        {u"Alpine Outfitters",
+         u"#5856D6",
+         u"Europe/Zurich",
+         {u"07:45"_s, u"16:00"_s},
          u"Outdoor gear, calm and expert voice. Safety first in every trail post.",
          {u"instagram", u"alpineoutfitters", u"Alpine Outfitters", u"connected", u"", 58},
          {u"x", u"alpine_out", u"Alpine Outfitters", u"connected", u"", 58},
@@ -167,9 +177,9 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
         QList<MediaItem> pictures;
         for (int v = 0; v < 4; ++v) {
             const bool portrait = v % 2 == 1;
-            MediaItem m = storeMediaFile(store.mediaDir(), c.id, u"%1-%2.jpg"_s.arg(QString::fromUtf16(d.instagram.handle)).arg(v + 1),
-                                         demoPicture(QColor(c.color), v, portrait ? 864 : 1080, portrait ? 1080 : 1080),
-                                         now - (40 - v) * dayMs);
+            MediaItem m = storeMediaFile(
+                store.mediaDir(), c.id, u"%1-%2.jpg"_s.arg(QString::fromUtf16(d.instagram.handle)).arg(v + 1),
+                demoPicture(QColor(c.color), v, portrait ? 864 : 1080, 1080), now - (40 - v) * dayMs);
             tables.saveMedia(m);
             pictures.append(m);
         }
@@ -191,7 +201,8 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
             // Every third post goes to both accounts, the others to one of them.
             const int mix = n % 3;
             if (mix != 2)
-                p.targets.append(PostTarget{randomHex(), ig.id, {}, QJsonObject{{u"ig_format"_s, u"feed"_s}}});
+                p.targets.append(
+                    PostTarget{randomHex(), ig.id, {}, QJsonObject{{u"ig_format"_s, u"feed"_s}}});
             if (mix != 1)
                 p.targets.append(PostTarget{randomHex(), x.id, {}, {}});
             if (mix != 2) {
@@ -216,8 +227,10 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
                     const bool onX = target.accountId == x.id;
                     if (fails && !onX) {
                         target.status = u"failed"_s;
-                        target.errorMessage = igBroken ? publishProblem(ig)
-                                                       : u"Instagram couldn't process the picture. Try another crop, then retry."_s;
+                        target.errorMessage =
+                            igBroken
+                                ? publishProblem(ig)
+                                : u"Instagram couldn't process the picture. Try another crop, then retry."_s;
                         continue;
                     }
                     target.status = u"published"_s;
@@ -227,8 +240,9 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
                                            : u"https://www.instagram.com/p/%1/"_s.arg(id.left(11));
                     target.publishedAt = Timestamp::fromMSecsSinceEpoch(at + 2000);
                 }
-                const bool anyFailed = std::any_of(p.targets.begin(), p.targets.end(),
-                                                   [](const PostTarget &t) { return t.status == u"failed"_s; });
+                const bool anyFailed =
+                    std::any_of(p.targets.begin(), p.targets.end(),
+                                [](const PostTarget &t) { return t.status == u"failed"_s; });
                 if (anyFailed) {
                     p.status = u"failed"_s;
                     for (const PostTarget &target : std::as_const(p.targets)) {
@@ -253,7 +267,8 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
         }
         // Drafts written over the past weeks, without a time yet.
         for (int i = 0; i < 12; ++i)
-            tables.savePost(makePost(u"draft"_s, std::nullopt, now - (1 + random.bounded(34)) * dayMs - i * 3600000));
+            tables.savePost(
+                makePost(u"draft"_s, std::nullopt, now - (1 + random.bounded(34)) * dayMs - i * 3600000));
     }
     tx.commit();
     return true;

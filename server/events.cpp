@@ -38,8 +38,8 @@ Reply EventHub::open(Request &request)
 void EventHub::publish(const QString &type, const QJsonObject &data, const QString &clientId)
 {
     dropClosed();
-    const QByteArray frame = "event: " + type.toUtf8() + "\ndata: "
-                             + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+    const QByteArray frame =
+        "event: " + type.toUtf8() + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
     for (const Stream &s : std::as_const(m_streams)) {
         if (!clientId.isEmpty() && !s.caller.canSee(clientId))
             continue;
@@ -73,9 +73,8 @@ void EventHub::keepAlive()
 
 void EventHub::dropClosed()
 {
-    m_streams.removeIf([](const Stream &s) {
-        return !s.socket || s.socket->state() != QAbstractSocket::ConnectedState;
-    });
+    m_streams.removeIf(
+        [](const Stream &s) { return !s.socket || s.socket->state() != QAbstractSocket::ConnectedState; });
 }
 
 } // namespace corvanel::server

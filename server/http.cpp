@@ -18,7 +18,8 @@ QString Request::baseUrl() const
 {
     QString host = QString::fromLatin1(header("host"));
     // The Host header comes from the caller; only a plain host[:port] is used to build links.
-    static const QRegularExpression plainHost(u"^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"_s);
+    static const QRegularExpression plainHost(
+        u"^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"_s);
     if (!plainHost.match(host).hasMatch())
         host = u"localhost"_s;
     return u"http://"_s + host;

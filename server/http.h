@@ -35,7 +35,7 @@ struct Caller
 {
     QString userId;
     QString sessionId;
-    QString role; // "owner", "member" or "client"
+    QString role;     // "owner", "member" or "client"
     QString clientId; // the one client a client login may see; empty for staff
     QString email;
     QString name;
@@ -48,7 +48,7 @@ struct Caller
 struct Request
 {
     QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
-    QString path; // as sent, still percent-encoded
+    QString path;         // as sent, still percent-encoded
     QStringList segments; // decoded, one per path segment
     QUrlQuery query;
     QByteArray body;

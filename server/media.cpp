@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 #include <QJsonArray>
+#include <QPainter>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -35,8 +35,8 @@ struct FileType
 
 // The file types the program uploads, by extension.
 constexpr FileType fileTypes[] = {
-    {"jpg", "image/jpeg", "image"}, {"jpeg", "image/jpeg", "image"}, {"png", "image/png", "image"},
-    {"webp", "image/webp", "image"}, {"mp4", "video/mp4", "video"},  {"mov", "video/quicktime", "video"},
+    {"jpg", "image/jpeg", "image"},  {"jpeg", "image/jpeg", "image"}, {"png", "image/png", "image"},
+    {"webp", "image/webp", "image"}, {"mp4", "video/mp4", "video"},   {"mov", "video/quicktime", "video"},
 };
 
 const FileType *typeOf(const QString &filename)
@@ -132,7 +132,8 @@ MediaItem storeMediaFile(const QString &mediaDir, const QString &clientId, const
     const QString label = filename.section(u'/', -1).section(u'\\', -1).left(200);
     const FileType *type = typeOf(label);
     if (!type)
-        fail(415, u"unsupported_type"_s, u"Corvanel takes JPEG, PNG and WebP pictures and MP4 and MOV videos."_s);
+        fail(415, u"unsupported_type"_s,
+             u"Corvanel takes JPEG, PNG and WebP pictures and MP4 and MOV videos."_s);
 
     MediaItem item;
     item.id = randomHex();
@@ -152,7 +153,8 @@ MediaItem storeMediaFile(const QString &mediaDir, const QString &clientId, const
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         if (image.isNull())
-            fail(400, u"unreadable_image"_s, u"That picture couldn't be read. Try saving it again as JPEG or PNG."_s);
+            fail(400, u"unreadable_image"_s,
+                 u"That picture couldn't be read. Try saving it again as JPEG or PNG."_s);
         item.width = image.width();
         item.height = image.height();
         // Transparent pictures are laid on white, as JPEG keeps no transparency.
@@ -177,13 +179,17 @@ MediaItem storeMediaFile(const QString &mediaDir, const QString &clientId, const
     return item;
 }
 
-MediaApi::MediaApi(Store &store, Tables &tables, Clock &clock) : m_store(store), m_tables(tables), m_clock(clock) {}
+MediaApi::MediaApi(Store &store, Tables &tables, Clock &clock)
+    : m_store(store), m_tables(tables), m_clock(clock)
+{}
 
 void MediaApi::registerRoutes(Router &router)
 {
     using M = QHttpServerRequest::Method;
-    router.add(M::Post, u"/api/clients/{id}/media"_s, Access::SignedIn, [this](Request &r) { return upload(r); });
-    router.add(M::Get, u"/api/clients/{id}/media"_s, Access::SignedIn, [this](Request &r) { return library(r); });
+    router.add(M::Post, u"/api/clients/{id}/media"_s, Access::SignedIn,
+               [this](Request &r) { return upload(r); });
+    router.add(M::Get, u"/api/clients/{id}/media"_s, Access::SignedIn,
+               [this](Request &r) { return library(r); });
     // Stored files are addressed by unguessable keys and shown by image views that send no token.
     router.add(M::Get, u"/media/{key*}"_s, Access::Public, [this](Request &r) { return file(r); });
 }
@@ -198,7 +204,8 @@ Reply MediaApi::upload(Request &r)
     const auto parts = multipartParts(r.header("content-type"), r.body);
     if (!parts)
         fail(400, u"invalid_body"_s, u"Send the file as a multipart form with a part named \"file\"."_s);
-    const auto file = std::find_if(parts->begin(), parts->end(), [](const FormPart &p) { return p.name == "file"; });
+    const auto file =
+        std::find_if(parts->begin(), parts->end(), [](const FormPart &p) { return p.name == "file"; });
     if (file == parts->end())
         fail(400, u"invalid_body"_s, u"Send the file as a multipart form with a part named \"file\"."_s);
     if (file->data.size() > maxUploadBytes)

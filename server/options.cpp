@@ -12,7 +12,8 @@ namespace corvanel::server {
 std::optional<ServerOptions> parseOptions(const QStringList &arguments, QString *error)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Corvanel stand-in server (dry run: it never contacts a social platform)."_s);
+    parser.setApplicationDescription(
+        u"Corvanel stand-in server (dry run: it never contacts a social platform)."_s);
     parser.addHelpOption();
     const QCommandLineOption host(u"host"_s, u"Address to listen on (default 127.0.0.1)."_s, u"address"_s,
                                   u"127.0.0.1"_s);

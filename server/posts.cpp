@@ -40,8 +40,8 @@ QString cursorFor(qint64 sortAt, const QString &id)
 
 std::pair<qint64, QString> readCursor(const QString &cursor)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(cursor.toLatin1(), QByteArray::Base64UrlEncoding
-                                                                               | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        cursor.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray text = decoded ? *decoded : QByteArray();
     const qsizetype colon = text.indexOf(':');
     bool ok = false;
@@ -74,8 +74,7 @@ void resetUnpublished(Post &post)
 
 PostsApi::PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler)
     : m_store(store), m_tables(tables), m_clock(clock), m_events(events), m_scheduler(scheduler)
-{
-}
+{}
 
 qint64 PostsApi::now() const
 {
@@ -85,7 +84,11 @@ qint64 PostsApi::now() const
 void PostsApi::registerRoutes(Router &router)
 {
     using M = QHttpServerRequest::Method;
-    auto bind = [this](Reply (PostsApi::*fn)(Request &)) { return [this, fn](Request &r) { return (this->*fn)(r); }; };
+    auto bind = [this](Reply (PostsApi::*fn)(Request &)) {
+        return [this, fn](Request &r) {
+            return (this->*fn)(r);
+        };
+    };
     router.add(M::Get, u"/api/posts"_s, Access::SignedIn, bind(&PostsApi::list));
     router.add(M::Post, u"/api/posts"_s, Access::SignedIn, bind(&PostsApi::create));
     router.add(M::Post, u"/api/posts/preview"_s, Access::SignedIn, bind(&PostsApi::preview));
@@ -152,7 +155,8 @@ Reply PostsApi::list(Request &r)
             fail(400, u"invalid_query"_s, u"\"limit\" must be a number above 0."_s);
         limit = std::min(limit, maxPageSize);
     }
-    sql += descending ? u" ORDER BY sort_at DESC, id DESC LIMIT ?"_s : u" ORDER BY sort_at ASC, id ASC LIMIT ?"_s;
+    sql += descending ? u" ORDER BY sort_at DESC, id DESC LIMIT ?"_s
+                      : u" ORDER BY sort_at ASC, id ASC LIMIT ?"_s;
     binds << limit + 1;
 
     QList<Post> posts = m_tables.posts(sql, binds);
@@ -163,7 +167,8 @@ Reply PostsApi::list(Request &r)
     for (const Post &p : std::as_const(posts))
         items.append(postJson(p));
     const QJsonValue next =
-        more ? QJsonValue(cursorFor(posts.last().sortAt().toMSecsSinceEpoch(), posts.last().id)) : QJsonValue::Null;
+        more ? QJsonValue(cursorFor(posts.last().sortAt().toMSecsSinceEpoch(), posts.last().id))
+             : QJsonValue::Null;
     return Reply::json(QJsonObject{{u"items"_s, items}, {u"next_cursor"_s, next}});
 }
 
@@ -179,8 +184,9 @@ Post PostsApi::currentPost(const Request &r, qint64 version)
 {
     Post post = visiblePost(r);
     if (version != post.version)
-        fail(409, u"version_conflict"_s,
-             u"This post was changed on another device, so your change wasn't saved. The latest version is shown now."_s);
+        fail(
+            409, u"version_conflict"_s,
+            u"This post was changed on another device, so your change wasn't saved. The latest version is shown now."_s);
     return post;
 }
 
@@ -252,9 +258,10 @@ std::optional<qint64> PostsApi::nextFreeSlot(const Client &client, qint64 after)
         return std::nullopt;
     const qint64 start = std::max(now(), after);
     QSet<qint64> taken;
-    QSqlQuery q = m_store.exec(u"SELECT scheduled_at FROM posts WHERE client_id = ? AND status IN ('scheduled', "
-                               "'publishing') AND scheduled_at >= ?"_s,
-                               {client.id, start - start % 60000});
+    QSqlQuery q =
+        m_store.exec(u"SELECT scheduled_at FROM posts WHERE client_id = ? AND status IN ('scheduled', "
+                     "'publishing') AND scheduled_at >= ?"_s,
+                     {client.id, start - start % 60000});
     while (q.next())
         taken.insert(q.value(0).toLongLong() / 60000);
     QStringList times = client.postingTimes;
@@ -359,8 +366,9 @@ Reply PostsApi::update(Request &r)
     Post post = currentPost(r, requireInt(body, u"version"_s));
     if (!post.isEditable())
         fail(409, u"not_editable"_s,
-             post.status == u"published"_s ? u"This post is already published and can't be changed."_s
-                                           : u"This post is being published right now and can't be changed."_s);
+             post.status == u"published"_s
+                 ? u"This post is already published and can't be changed."_s
+                 : u"This post is being published right now and can't be changed."_s);
     if (const auto caption = optionalString(body, u"caption"_s))
         post.caption = *caption;
     if (const auto targets = optionalArray(body, u"targets"_s))

@@ -48,7 +48,8 @@ private:
     // The post named in the path, refused with 409 when `version` is not the stored one.
     Post currentPost(const Request &r, qint64 version);
     Client postClient(const QString &clientId);
-    QList<PostTarget> readTargets(const QJsonArray &list, const QString &clientId, const QList<PostTarget> &before);
+    QList<PostTarget> readTargets(const QJsonArray &list, const QString &clientId,
+                                  const QList<PostTarget> &before);
     QList<PostMedia> readMedia(const QJsonArray &list, const QString &clientId);
     // Sets the post to be published at `when`, or at the client's next free time when none is given.
     void scheduleAt(Post &post, const std::optional<qint64> &when);

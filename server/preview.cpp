@@ -54,9 +54,10 @@ Reply PostsApi::preview(Request &r)
     if (!client || !r.who().canSee(clientId))
         fail(404, u"not_found"_s, u"That client doesn't exist."_s);
     const QString caption = optionalString(body, u"caption"_s).value_or(QString());
-    const QList<PostTarget> targets = readTargets(optionalArray(body, u"targets"_s).value_or(QJsonArray()),
-                                                  clientId, {});
-    const bool hasMedia = !readMedia(optionalArray(body, u"media"_s).value_or(QJsonArray()), clientId).isEmpty();
+    const QList<PostTarget> targets =
+        readTargets(optionalArray(body, u"targets"_s).value_or(QJsonArray()), clientId, {});
+    const bool hasMedia =
+        !readMedia(optionalArray(body, u"media"_s).value_or(QJsonArray()), clientId).isEmpty();
 
     QJsonArray previews;
     QStringList phrases;
@@ -82,8 +83,8 @@ Reply PostsApi::preview(Request &r)
             for (qsizetype i = 0; i < thread.size(); ++i) {
                 const int weight = xWeightedLength(thread[i]);
                 if (weight > xCharacterLimit)
-                    issues.append(issue(u"Part %1 of the thread is "_s.arg(i + 2)
-                                            + overLimit(weight, xCharacterLimit, account.platformName()),
+                    issues.append(issue(u"Part %1 of the thread is "_s.arg(i + 2) +
+                                            overLimit(weight, xCharacterLimit, account.platformName()),
                                         true));
             }
         }
@@ -92,10 +93,10 @@ Reply PostsApi::preview(Request &r)
         if (account.status != u"connected"_s && account.status != u"expiring"_s)
             issues.append(issue(u"Reconnect this account under Clients before posting."_s, true));
         else if (account.status == u"expiring"_s && account.tokenExpiresAt)
-            issues.append(issue(u"Access ends %1. Reconnect soon to keep posting."_s.arg(formatPattern(
-                                    inZone(account.tokenExpiresAt->toDateTime(), client->timezone),
-                                    DatePattern::MonthDay)),
-                                false));
+            issues.append(issue(
+                u"Access ends %1. Reconnect soon to keep posting."_s.arg(formatPattern(
+                    inZone(account.tokenExpiresAt->toDateTime(), client->timezone), DatePattern::MonthDay)),
+                false));
 
         double cost = 0;
         if (onX) {

@@ -7,8 +7,8 @@ namespace corvanel::server {
 void Router::add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
                  bool secretPath)
 {
-    m_routes.append(Route{method, pattern.split(u'/', Qt::SkipEmptyParts), pattern, access, std::move(handler),
-                          secretPath});
+    m_routes.append(Route{method, pattern.split(u'/', Qt::SkipEmptyParts), pattern, access,
+                          std::move(handler), secretPath});
 }
 
 bool Router::matches(const Route &route, const QStringList &segments, QHash<QString, QString> *params)

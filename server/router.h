@@ -11,10 +11,11 @@
 
 namespace corvanel::server {
 
-enum class Access {
-    Public, // anyone
+enum class Access
+{
+    Public,   // anyone
     SignedIn, // a valid access token
-    Staff, // a valid access token of the owner or a team member (not a client login)
+    Staff,    // a valid access token of the owner or a team member (not a client login)
 };
 
 using Handler = std::function<Reply(Request &)>;

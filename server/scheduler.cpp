@@ -24,10 +24,10 @@ bool canPublish(const Account &a)
 QString publishProblem(const Account &a)
 {
     if (a.status == u"disconnected"_s)
-        return u"@%1 is disconnected from %2. Connect it again under Clients, then retry."_s.arg(a.handle,
-                                                                                                 a.platformName());
-    return u"@%1 needs to be reconnected to %2. Reconnect it under Clients, then retry."_s.arg(a.handle,
-                                                                                               a.platformName());
+        return u"@%1 is disconnected from %2. Connect it again under Clients, then retry."_s.arg(
+            a.handle, a.platformName());
+    return u"@%1 needs to be reconnected to %2. Reconnect it under Clients, then retry."_s.arg(
+        a.handle, a.platformName());
 }
 
 namespace {
@@ -36,8 +36,8 @@ namespace {
 std::pair<QString, QString> madeUpPermalink(const Account &a)
 {
     if (a.platform == u"x"_s) {
-        const QString id = QString::number(QRandomGenerator::system()->bounded(qint64(1) << 60)
-                                           + (qint64(1) << 60));
+        const QString id =
+            QString::number(QRandomGenerator::system()->bounded(qint64(1) << 60) + (qint64(1) << 60));
         return {id, u"https://x.com/%1/status/%2"_s.arg(a.handle, id)};
     }
     const QString code = randomToken().left(11);
@@ -88,7 +88,8 @@ void Scheduler::store(Post &post, qint64 now)
 
 void Scheduler::beginDue(qint64 now)
 {
-    QList<Post> due = m_tables.posts(u"status = 'scheduled' AND scheduled_at <= ? ORDER BY scheduled_at, id"_s, {now});
+    QList<Post> due =
+        m_tables.posts(u"status = 'scheduled' AND scheduled_at <= ? ORDER BY scheduled_at, id"_s, {now});
     for (Post &post : due) {
         post.status = u"publishing"_s;
         store(post, now);
@@ -97,8 +98,8 @@ void Scheduler::beginDue(qint64 now)
 
 void Scheduler::finishPublishing(qint64 now)
 {
-    QList<Post> ready =
-        m_tables.posts(u"status = 'publishing' AND updated_at <= ? ORDER BY updated_at, id"_s, {now - publishingMs});
+    QList<Post> ready = m_tables.posts(u"status = 'publishing' AND updated_at <= ? ORDER BY updated_at, id"_s,
+                                       {now - publishingMs});
     for (Post &post : ready)
         publish(post, now);
 }
@@ -144,14 +145,15 @@ void Scheduler::publish(Post &post, qint64 now)
     store(post, now);
 
     const bool failed = !problems.isEmpty();
-    m_events.publish(u"notification"_s,
-                     QJsonObject{{u"title"_s, failed              ? u"Post failed"_s
-                                                    : platforms.isEmpty() ? u"Posted"_s
-                                                                          : u"Posted to "_s + platforms.join(u" and "_s)},
-                                 {u"body"_s, failed ? post.lastError : shortCaption(post.caption)},
-                                 {u"kind"_s, failed ? u"publish_failed"_s : u"published"_s},
-                                 {u"post_id"_s, post.id}},
-                     post.clientId);
+    m_events.publish(
+        u"notification"_s,
+        QJsonObject{{u"title"_s, failed                ? u"Post failed"_s
+                                 : platforms.isEmpty() ? u"Posted"_s
+                                                       : u"Posted to "_s + platforms.join(u" and "_s)},
+                    {u"body"_s, failed ? post.lastError : shortCaption(post.caption)},
+                    {u"kind"_s, failed ? u"publish_failed"_s : u"published"_s},
+                    {u"post_id"_s, post.id}},
+        post.clientId);
 }
 
 } // namespace corvanel::server

@@ -57,8 +57,8 @@ QString hashPassword(const QString &password)
     const QByteArray digest = QPasswordDigestor::deriveKeyPbkdf2(
         QCryptographicHash::Sha256, password.toUtf8(), salt, pbkdf2Iterations, digestBytes);
     return u"pbkdf2-sha256$%1$%2$%3"_s.arg(QString::number(pbkdf2Iterations),
-                                          QString::fromLatin1(salt.toBase64()),
-                                          QString::fromLatin1(digest.toBase64()));
+                                           QString::fromLatin1(salt.toBase64()),
+                                           QString::fromLatin1(digest.toBase64()));
 }
 
 bool verifyPassword(const QString &password, const QString &stored)

@@ -94,7 +94,7 @@ bool StandInServer::start(QString *error)
         }
     }
     const QHostAddress address = m_options.host == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost)
-                                                                   : QHostAddress(m_options.host);
+                                                                  : QHostAddress(m_options.host);
     m_port = listen(address, m_options.port);
     if (m_port == 0) {
         *error = u"Cannot listen on %1:%2 (is the port in use?)"_s.arg(m_options.host).arg(m_options.port);
@@ -106,9 +106,8 @@ bool StandInServer::start(QString *error)
 
 Reply StandInServer::health(Request &)
 {
-    return Reply::json(QJsonObject{{u"ok"_s, true},
-                                   {u"dry_run"_s, true},
-                                   {u"version"_s, QString::fromUtf16(build::version)}});
+    return Reply::json(QJsonObject{
+        {u"ok"_s, true}, {u"dry_run"_s, true}, {u"version"_s, QString::fromUtf16(build::version)}});
 }
 
 Reply StandInServer::dispatch(Request &request, QString *logPath)
@@ -116,7 +115,8 @@ Reply StandInServer::dispatch(Request &request, QString *logPath)
     const Router::Match match = m_router.match(request);
     if (!match.route) {
         if (match.pathKnown)
-            return Reply::error(405, u"method_not_allowed"_s, u"This address doesn't take that kind of request."_s);
+            return Reply::error(405, u"method_not_allowed"_s,
+                                u"This address doesn't take that kind of request."_s);
         return Reply::error(404, u"not_found"_s, u"There's nothing at this address."_s);
     }
     if (match.route->secretPath)
@@ -142,13 +142,14 @@ bool StandInServer::handleRequest(const QHttpServerRequest &raw, QTcpSocket *soc
         reply = Reply::error(e.status, e.code, e.message);
     } catch (const std::exception &e) {
         qWarning("Request failed: %s", e.what());
-        reply = Reply::error(500, u"server_error"_s, u"Something went wrong on the server. Try again in a moment."_s);
+        reply = Reply::error(500, u"server_error"_s,
+                             u"Something went wrong on the server. Try again in a moment."_s);
     }
     if (!reply.detached)
         send(raw, socket, reply);
     // Paths only, never the query or the body: no token, password, verifier or link reaches the log.
-    qCInfo(lcRequests, "%s %s %d %lld ms", methodName(request.method).constData(), qPrintable(logPath), reply.status,
-          timer.elapsed());
+    qCInfo(lcRequests, "%s %s %d %lld ms", methodName(request.method).constData(), qPrintable(logPath),
+           reply.status, timer.elapsed());
     return true;
 }
 

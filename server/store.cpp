@@ -66,8 +66,7 @@ CREATE INDEX presence_user ON presence_beats(user_id, at);
 Store::Store(const QString &dataDir)
     : m_dataDir(dataDir),
       m_connectionName(u"corvanel-server-"_s + QString::number(QRandomGenerator::system()->generate64(), 16))
-{
-}
+{}
 
 Store::~Store()
 {

@@ -52,8 +52,7 @@ private:
 };
 
 // Binds an optional value: none becomes SQL NULL.
-template<typename T>
-QVariant nullable(const std::optional<T> &v)
+template <typename T> QVariant nullable(const std::optional<T> &v)
 {
     return v ? QVariant::fromValue(*v) : QVariant();
 }

@@ -12,8 +12,7 @@ namespace corvanel::server {
 
 namespace {
 
-template <typename R>
-QString listText(const QList<R> &records)
+template <typename R> QString listText(const QList<R> &records)
 {
     QJsonArray a;
     for (const R &r : records)
@@ -21,8 +20,7 @@ QString listText(const QList<R> &records)
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
-template <typename R>
-QList<R> listFrom(const QVariant &text)
+template <typename R> QList<R> listFrom(const QVariant &text)
 {
     return recordsFromJson<R>(QJsonDocument::fromJson(text.toString().toUtf8()).array());
 }
@@ -34,7 +32,8 @@ std::optional<QString> optText(const QVariant &v)
 
 std::optional<Timestamp> optTime(const QVariant &v)
 {
-    return v.isNull() ? std::nullopt : std::optional<Timestamp>(Timestamp::fromMSecsSinceEpoch(v.toLongLong()));
+    return v.isNull() ? std::nullopt
+                      : std::optional<Timestamp>(Timestamp::fromMSecsSinceEpoch(v.toLongLong()));
 }
 
 QVariant timeValue(const std::optional<Timestamp> &t)
@@ -60,8 +59,9 @@ Client readClient(const QSqlQuery &q)
     return c;
 }
 
-const QString accountColumns = u"id, client_id, platform, handle, status, display_name, avatar_url, status_detail, "
-                               "token_expires_at, inbox_status, inbox_detail"_s;
+const QString accountColumns =
+    u"id, client_id, platform, handle, status, display_name, avatar_url, status_detail, "
+    "token_expires_at, inbox_status, inbox_detail"_s;
 
 Account readAccount(const QSqlQuery &q)
 {
@@ -109,7 +109,9 @@ MediaBrief MediaItem::brief() const
 
 QJsonObject MediaItem::toJson() const
 {
-    auto orNull = [](const auto &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+    auto orNull = [](const auto &v) {
+        return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+    };
     return QJsonObject{{u"id"_s, id},
                        {u"client_id"_s, clientId},
                        {u"kind"_s, kind},
@@ -128,9 +130,10 @@ std::optional<Client> Tables::client(const QString &id)
 
 QList<Client> Tables::clients(bool includeArchived, const QString &onlyClient)
 {
-    QSqlQuery q = m_store.exec(u"SELECT "_s + clientColumns
-                                   + u" FROM clients WHERE (? OR archived = 0) AND (? = '' OR id = ?) ORDER BY name, id"_s,
-                               {includeArchived, onlyClient, onlyClient});
+    QSqlQuery q = m_store.exec(
+        u"SELECT "_s + clientColumns +
+            u" FROM clients WHERE (? OR archived = 0) AND (? = '' OR id = ?) ORDER BY name, id"_s,
+        {includeArchived, onlyClient, onlyClient});
     QList<Client> out;
     while (q.next())
         out.append(readClient(q));
@@ -139,13 +142,15 @@ QList<Client> Tables::clients(bool includeArchived, const QString &onlyClient)
 
 void Tables::saveClient(const Client &c, qint64 now)
 {
-    m_store.exec(u"INSERT INTO clients (id, name, color, timezone, posting_times, avatar_url, notes, archived, "
-                 "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
-                 "color = excluded.color, timezone = excluded.timezone, posting_times = excluded.posting_times, "
-                 "avatar_url = excluded.avatar_url, notes = excluded.notes, archived = excluded.archived"_s,
-                 {c.id, c.name, c.color, c.timezone,
-                  QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(c.postingTimes)).toJson(QJsonDocument::Compact)),
-                  nullable(c.avatarUrl), c.notes, c.archived, now});
+    m_store.exec(
+        u"INSERT INTO clients (id, name, color, timezone, posting_times, avatar_url, notes, archived, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
+        "color = excluded.color, timezone = excluded.timezone, posting_times = excluded.posting_times, "
+        "avatar_url = excluded.avatar_url, notes = excluded.notes, archived = excluded.archived"_s,
+        {c.id, c.name, c.color, c.timezone,
+         QString::fromUtf8(
+             QJsonDocument(QJsonArray::fromStringList(c.postingTimes)).toJson(QJsonDocument::Compact)),
+         nullable(c.avatarUrl), c.notes, c.archived, now});
 }
 
 std::optional<Account> Tables::account(const QString &id)
@@ -156,8 +161,8 @@ std::optional<Account> Tables::account(const QString &id)
 
 QList<Account> Tables::accounts(const QString &clientId)
 {
-    QSqlQuery q = m_store.exec(u"SELECT "_s + accountColumns
-                                   + u" FROM accounts WHERE ? = '' OR client_id = ? ORDER BY created_at, id"_s,
+    QSqlQuery q = m_store.exec(u"SELECT "_s + accountColumns +
+                                   u" FROM accounts WHERE ? = '' OR client_id = ? ORDER BY created_at, id"_s,
                                {clientId, clientId});
     QList<Account> out;
     while (q.next())
@@ -167,14 +172,16 @@ QList<Account> Tables::accounts(const QString &clientId)
 
 void Tables::saveAccount(const Account &a, qint64 now)
 {
-    m_store.exec(u"INSERT INTO accounts (id, client_id, platform, handle, status, display_name, avatar_url, "
-                 "status_detail, token_expires_at, inbox_status, inbox_detail, created_at) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET handle = excluded.handle, "
-                 "status = excluded.status, display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
-                 "status_detail = excluded.status_detail, token_expires_at = excluded.token_expires_at, "
-                 "inbox_status = excluded.inbox_status, inbox_detail = excluded.inbox_detail"_s,
-                 {a.id, a.clientId, a.platform, a.handle, a.status, a.displayName, nullable(a.avatarUrl),
-                  a.statusDetail, timeValue(a.tokenExpiresAt), a.inboxStatus, a.inboxDetail, now});
+    m_store.exec(
+        u"INSERT INTO accounts (id, client_id, platform, handle, status, display_name, avatar_url, "
+        "status_detail, token_expires_at, inbox_status, inbox_detail, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET handle = "
+        "excluded.handle, "
+        "status = excluded.status, display_name = excluded.display_name, avatar_url = excluded.avatar_url, "
+        "status_detail = excluded.status_detail, token_expires_at = excluded.token_expires_at, "
+        "inbox_status = excluded.inbox_status, inbox_detail = excluded.inbox_detail"_s,
+        {a.id, a.clientId, a.platform, a.handle, a.status, a.displayName, nullable(a.avatarUrl),
+         a.statusDetail, timeValue(a.tokenExpiresAt), a.inboxStatus, a.inboxDetail, now});
 }
 
 std::optional<Post> Tables::post(const QString &id)
@@ -187,7 +194,8 @@ QList<Post> Tables::posts(const QString &condition, const QVariantList &binds)
 {
     QSqlQuery q = m_store.exec(
         u"SELECT id, client_id, status, caption, timezone, version, created_at, updated_at, scheduled_at, "
-        "published_at, last_error, targets, media, approval_state, approvals FROM posts WHERE "_s + condition,
+        "published_at, last_error, targets, media, approval_state, approvals FROM posts WHERE "_s +
+            condition,
         binds);
     QList<Post> out;
     while (q.next()) {
@@ -214,13 +222,14 @@ QList<Post> Tables::posts(const QString &condition, const QVariantList &binds)
 
 void Tables::savePost(const Post &p)
 {
-    m_store.exec(u"INSERT OR REPLACE INTO posts (id, client_id, status, caption, timezone, version, created_at, "
-                 "updated_at, scheduled_at, published_at, last_error, targets, media, approval_state, approvals, "
-                 "sort_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                 {p.id, p.clientId, p.status, p.caption, p.timezone, p.version, p.createdAt.toMSecsSinceEpoch(),
-                  p.updatedAt.toMSecsSinceEpoch(), timeValue(p.scheduledAt), timeValue(p.publishedAt), p.lastError,
-                  listText(p.targets), listText(p.media), p.approvalState, listText(p.approvals),
-                  p.sortAt().toMSecsSinceEpoch()});
+    m_store.exec(
+        u"INSERT OR REPLACE INTO posts (id, client_id, status, caption, timezone, version, created_at, "
+        "updated_at, scheduled_at, published_at, last_error, targets, media, approval_state, approvals, "
+        "sort_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {p.id, p.clientId, p.status, p.caption, p.timezone, p.version, p.createdAt.toMSecsSinceEpoch(),
+         p.updatedAt.toMSecsSinceEpoch(), timeValue(p.scheduledAt), timeValue(p.publishedAt), p.lastError,
+         listText(p.targets), listText(p.media), p.approvalState, listText(p.approvals),
+         p.sortAt().toMSecsSinceEpoch()});
 }
 
 void Tables::deletePost(const QString &id)
@@ -236,16 +245,17 @@ std::optional<MediaItem> Tables::media(const QString &id)
 
 std::optional<MediaItem> Tables::mediaByKey(const QString &key)
 {
-    QSqlQuery q = m_store.exec(u"SELECT "_s + mediaColumns + u" FROM media WHERE storage_key = ? OR thumb_key = ?"_s,
-                               {key, key});
+    QSqlQuery q = m_store.exec(
+        u"SELECT "_s + mediaColumns + u" FROM media WHERE storage_key = ? OR thumb_key = ?"_s, {key, key});
     return q.next() ? std::optional<MediaItem>(readMedia(q)) : std::nullopt;
 }
 
 QList<MediaItem> Tables::mediaOfClient(const QString &clientId, int limit)
 {
-    QSqlQuery q = m_store.exec(u"SELECT "_s + mediaColumns
-                                   + u" FROM media WHERE client_id = ? ORDER BY created_at DESC, id DESC LIMIT ?"_s,
-                               {clientId, limit});
+    QSqlQuery q =
+        m_store.exec(u"SELECT "_s + mediaColumns +
+                         u" FROM media WHERE client_id = ? ORDER BY created_at DESC, id DESC LIMIT ?"_s,
+                     {clientId, limit});
     QList<MediaItem> out;
     while (q.next())
         out.append(readMedia(q));
@@ -254,10 +264,11 @@ QList<MediaItem> Tables::mediaOfClient(const QString &clientId, int limit)
 
 void Tables::saveMedia(const MediaItem &m)
 {
-    m_store.exec(u"INSERT INTO media (id, client_id, kind, filename, mime, storage_key, thumb_key, width, height, "
-                 "size, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                 {m.id, m.clientId, m.kind, m.filename, m.mime, m.storageKey, nullable(m.thumbKey), nullable(m.width),
-                  nullable(m.height), m.size, m.createdAt});
+    m_store.exec(
+        u"INSERT INTO media (id, client_id, kind, filename, mime, storage_key, thumb_key, width, height, "
+        "size, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {m.id, m.clientId, m.kind, m.filename, m.mime, m.storageKey, nullable(m.thumbKey), nullable(m.width),
+         nullable(m.height), m.size, m.createdAt});
 }
 
 QJsonObject postJson(const Post &post)

@@ -1,3 +1,5 @@
+#include "core/theme/design_setup.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -9,6 +11,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Corvanel"));
 
     QQmlApplicationEngine engine;
+    // Fonts, our style of the toolkit's controls and the design module, before any view loads.
+    corvanel::setUpDesignSystem(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

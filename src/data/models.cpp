@@ -16,13 +16,9 @@ namespace corvanel {
 // Errors
 
 RecordError::RecordError(const QString &record, const QString &key, const QString &reason)
-    : std::runtime_error(
-          (u"Cannot read %1: \"%2\" %3"_s.arg(record, key, reason)).toStdString())
-    , m_record(record)
-    , m_key(key)
-    , m_reason(reason)
-{
-}
+    : std::runtime_error((u"Cannot read %1: \"%2\" %3"_s.arg(record, key, reason)).toStdString()),
+      m_record(record), m_key(key), m_reason(reason)
+{}
 
 QString RecordError::message() const
 {
@@ -295,7 +291,10 @@ public:
         return v.toString();
     }
 
-    QString textOr(const QString &key, const QString &fallback) const { return optText(key).value_or(fallback); }
+    QString textOr(const QString &key, const QString &fallback) const
+    {
+        return optText(key).value_or(fallback);
+    }
 
     int integer(const QString &key) const { return toInteger(key, required(key)); }
 
@@ -337,8 +336,7 @@ public:
         return v.toObject();
     }
 
-    template <typename R>
-    R record(const QString &key) const
+    template <typename R> R record(const QString &key) const
     {
         const QJsonValue v = required(key);
         if (!v.isObject())
@@ -350,8 +348,7 @@ public:
         }
     }
 
-    template <typename R>
-    QList<R> listOr(const QString &key) const
+    template <typename R> QList<R> listOr(const QString &key) const
     {
         const QJsonValue v = m_json.value(key);
         if (isAbsent(v))
@@ -406,8 +403,8 @@ private:
     {
         if (v.isDouble()) {
             const double d = v.toDouble();
-            if (std::isfinite(d) && std::trunc(d) == d && d >= std::numeric_limits<int>::min()
-                && d <= std::numeric_limits<int>::max())
+            if (std::isfinite(d) && std::trunc(d) == d && d >= std::numeric_limits<int>::min() &&
+                d <= std::numeric_limits<int>::max())
                 return int(d);
         }
         wrongType(key, v, u"a whole number"_s);
@@ -442,8 +439,7 @@ QJsonValue orNull(const std::optional<Timestamp> &v)
     return v ? QJsonValue(v->toIso()) : QJsonValue(QJsonValue::Null);
 }
 
-template <typename R>
-QJsonArray toJsonArray(const QList<R> &records)
+template <typename R> QJsonArray toJsonArray(const QList<R> &records)
 {
     QJsonArray array;
     for (const R &r : records)
@@ -471,11 +467,8 @@ MediaBrief MediaBrief::fromJson(const QJsonObject &json)
 QJsonObject MediaBrief::toJson() const
 {
     return QJsonObject{
-        {u"kind"_s, kind},
-        {u"storage_key"_s, storageKey},
-        {u"thumb_key"_s, orNull(thumbKey)},
-        {u"width"_s, orNull(width)},
-        {u"height"_s, orNull(height)},
+        {u"kind"_s, kind},           {u"storage_key"_s, storageKey}, {u"thumb_key"_s, orNull(thumbKey)},
+        {u"width"_s, orNull(width)}, {u"height"_s, orNull(height)},
     };
 }
 
@@ -552,8 +545,7 @@ QJsonObject Approval::toJson() const
 
 const QStringList &Post::statuses()
 {
-    static const QStringList values{u"draft"_s, u"scheduled"_s, u"publishing"_s, u"published"_s,
-                                    u"failed"_s};
+    static const QStringList values{u"draft"_s, u"scheduled"_s, u"publishing"_s, u"published"_s, u"failed"_s};
     return values;
 }
 
@@ -673,7 +665,8 @@ QString leadingCharacters(QStringView text, int count)
 {
     qsizetype end = 0;
     for (int n = 0; n < count && end < text.size(); ++n)
-        end += (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()) ? 2 : 1;
+        end +=
+            (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()) ? 2 : 1;
     return text.first(end).toString();
 }
 
@@ -747,12 +740,8 @@ Me Me::fromJson(const QJsonObject &json)
 QJsonObject Me::toJson() const
 {
     return QJsonObject{
-        {u"role"_s, role},
-        {u"client_id"_s, orNull(clientId)},
-        {u"name"_s, name},
-        {u"email"_s, email},
-        {u"workspace_name"_s, workspaceName},
-        {u"is_platform"_s, isPlatform},
+        {u"role"_s, role},   {u"client_id"_s, orNull(clientId)},   {u"name"_s, name},
+        {u"email"_s, email}, {u"workspace_name"_s, workspaceName}, {u"is_platform"_s, isPlatform},
     };
 }
 

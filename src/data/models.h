@@ -284,8 +284,7 @@ struct Me
 };
 
 // Reads every element of a JSON list as a record; one element that cannot be read fails the list.
-template <typename R>
-QList<R> recordsFromJson(const QJsonArray &array)
+template <typename R> QList<R> recordsFromJson(const QJsonArray &array)
 {
     QList<R> records{};
     records.reserve(array.size());

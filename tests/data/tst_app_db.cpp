@@ -17,7 +17,8 @@ using namespace corvanel;
 namespace {
 
 template <typename T>
-QCoro::Task<> runTo(QCoro::Task<T> &task, std::optional<T> &result, std::exception_ptr &error, QEventLoop &loop)
+QCoro::Task<> runTo(QCoro::Task<T> &task, std::optional<T> &result, std::exception_ptr &error,
+                    QEventLoop &loop)
 {
     try {
         result = co_await task;
@@ -27,7 +28,8 @@ QCoro::Task<> runTo(QCoro::Task<T> &task, std::optional<T> &result, std::excepti
     loop.quit();
 }
 
-QCoro::Task<> runTo(QCoro::Task<> &task, std::optional<bool> &done, std::exception_ptr &error, QEventLoop &loop)
+QCoro::Task<> runTo(QCoro::Task<> &task, std::optional<bool> &done, std::exception_ptr &error,
+                    QEventLoop &loop)
 {
     try {
         co_await task;
@@ -40,8 +42,7 @@ QCoro::Task<> runTo(QCoro::Task<> &task, std::optional<bool> &done, std::excepti
 
 // Waits for the task in a nested event loop and gives its result or throws its exception (QCoro::waitFor
 // would wait forever for a task that throws).
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::conditional_t<std::is_void_v<T>, std::optional<bool>, std::optional<T>> result;
@@ -56,8 +57,7 @@ T await(QCoro::Task<T> task)
 }
 
 // Waits for the watch's first result.
-template <typename T>
-std::optional<T> first(Watch<T> &watch)
+template <typename T> std::optional<T> first(Watch<T> &watch)
 {
     QSignalSpy spy(&watch, &WatchBase::updated);
     if (!watch.hasValue() && !spy.wait(5000))
@@ -66,8 +66,7 @@ std::optional<T> first(Watch<T> &watch)
 }
 
 // Runs `write` and waits for the result the watch emits after it.
-template <typename T, typename F>
-std::optional<T> after(Watch<T> &watch, F write)
+template <typename T, typename F> std::optional<T> after(Watch<T> &watch, F write)
 {
     QSignalSpy spy(&watch, &WatchBase::updated);
     write();
@@ -78,12 +77,17 @@ std::optional<T> after(Watch<T> &watch, F write)
 
 Timestamp hour(int h)
 {
-    return Timestamp::fromMSecsSinceEpoch(QDateTime(QDate(2024, 5, 1), QTime(h, 0), Qt::UTC).toMSecsSinceEpoch());
+    return Timestamp::fromMSecsSinceEpoch(
+        QDateTime(QDate(2024, 5, 1), QTime(h, 0), Qt::UTC).toMSecsSinceEpoch());
 }
 
 CachedEntity post(const QString &id, const QString &client, const QString &status, Timestamp sortAt)
 {
-    return CachedEntity{.kind = u"post"_s, .id = id, .clientId = client, .status = status, .sortAt = sortAt,
+    return CachedEntity{.kind = u"post"_s,
+                        .id = id,
+                        .clientId = client,
+                        .status = status,
+                        .sortAt = sortAt,
                         .json = QJsonObject{{u"id"_s, id}, {u"status"_s, status}}};
 }
 
@@ -160,21 +164,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<PostsFilter>("filter");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("all, by time then id") << PostsFilter{} << QStringList{u"p1"_s, u"p2"_s, u"p3"_s, u"p5"_s, u"p4"_s};
-        QTest::newRow("descending, ties by id") << PostsFilter{.descending = true}
-                                                << QStringList{u"p4"_s, u"p2"_s, u"p3"_s, u"p5"_s, u"p1"_s};
+        QTest::newRow("all, by time then id")
+            << PostsFilter{} << QStringList{u"p1"_s, u"p2"_s, u"p3"_s, u"p5"_s, u"p4"_s};
+        QTest::newRow("descending, ties by id")
+            << PostsFilter{.descending = true} << QStringList{u"p4"_s, u"p2"_s, u"p3"_s, u"p5"_s, u"p1"_s};
         QTest::newRow("one client") << PostsFilter{.clientId = u"c1"_s}
                                     << QStringList{u"p1"_s, u"p2"_s, u"p5"_s, u"p4"_s};
-        QTest::newRow("after is inclusive") << PostsFilter{.after = hour(11)}
-                                            << QStringList{u"p2"_s, u"p3"_s, u"p5"_s, u"p4"_s};
+        QTest::newRow("after is inclusive")
+            << PostsFilter{.after = hour(11)} << QStringList{u"p2"_s, u"p3"_s, u"p5"_s, u"p4"_s};
         QTest::newRow("to is exclusive") << PostsFilter{.to = hour(11)} << QStringList{u"p1"_s};
         QTest::newRow("statuses") << PostsFilter{.statuses = QStringList{u"scheduled"_s, u"failed"_s}}
                                   << QStringList{u"p1"_s, u"p3"_s, u"p5"_s, u"p4"_s};
         QTest::newRow("no status matches nothing") << PostsFilter{.statuses = QStringList{}} << QStringList{};
-        QTest::newRow("limit keeps the first") << PostsFilter{.clientId = u"c1"_s, .limit = 2, .descending = true}
-                                               << QStringList{u"p4"_s, u"p2"_s};
-        QTest::newRow("every filter") << PostsFilter{.clientId = u"c1"_s, .after = hour(10), .limit = 2,
-                                                     .statuses = QStringList{u"scheduled"_s}, .to = hour(12)}
+        QTest::newRow("limit keeps the first")
+            << PostsFilter{.clientId = u"c1"_s, .limit = 2, .descending = true}
+            << QStringList{u"p4"_s, u"p2"_s};
+        QTest::newRow("every filter") << PostsFilter{.clientId = u"c1"_s,
+                                                     .after = hour(10),
+                                                     .limit = 2,
+                                                     .statuses = QStringList{u"scheduled"_s},
+                                                     .to = hour(12)}
                                       << QStringList{u"p1"_s, u"p5"_s};
     }
 
@@ -196,7 +205,8 @@ private Q_SLOTS:
 
         const auto watch = m_db->watchPosts({.clientId = u"c2"_s, .statuses = QStringList{u"draft"_s}});
         QCOMPARE(ids(first(*watch).value_or(QList<QJsonObject>{})), QStringList{u"p1"_s});
-        QCOMPARE(await(m_db->getEntity(u"p1"_s)), std::optional(post(u"p1"_s, u"c2"_s, u"draft"_s, hour(13)).json));
+        QCOMPARE(await(m_db->getEntity(u"p1"_s)),
+                 std::optional(post(u"p1"_s, u"c2"_s, u"draft"_s, hour(13)).json));
 
         QStringList window = await(m_db->postIdsInWindow(hour(10), hour(12)));
         window.sort();
@@ -217,10 +227,18 @@ private Q_SLOTS:
         QCOMPARE(first(*clients), std::optional(QList<QJsonObject>{}));
         QCOMPARE(first(*pending), 0);
 
-        Post p{.id = u"p1"_s, .clientId = u"c1"_s, .status = u"draft"_s, .createdAt = hour(8), .updatedAt = hour(8)};
+        Post p{.id = u"p1"_s,
+               .clientId = u"c1"_s,
+               .status = u"draft"_s,
+               .createdAt = hour(8),
+               .updatedAt = hour(8)};
         const auto stored = after(*posts, [&] {
-            await(m_db->upsertAll({CachedEntity{.kind = u"post"_s, .id = p.id, .clientId = p.clientId,
-                                                .status = p.status, .sortAt = p.sortAt(), .json = p.toJson()}}));
+            await(m_db->upsertAll({CachedEntity{.kind = u"post"_s,
+                                                .id = p.id,
+                                                .clientId = p.clientId,
+                                                .status = p.status,
+                                                .sortAt = p.sortAt(),
+                                                .json = p.toJson()}}));
         });
         QCOMPARE(stored, std::optional(QList<Post>{p}));
         QTRY_COMPARE(one->value(), std::optional(p.toJson()));
@@ -258,9 +276,12 @@ private Q_SLOTS:
 
         const QList<OutboxData> ops = await(m_db->pendingOps());
         QCOMPARE(ops.size(), 3);
-        QCOMPARE(ops[0], (OutboxData{.seq = a, .op = u"create"_s, .postId = u"p1"_s,
+        QCOMPARE(ops[0], (OutboxData{.seq = a,
+                                     .op = u"create"_s,
+                                     .postId = u"p1"_s,
                                      .payload = u"{\"base_version\":1}"_s,
-                                     .createdAt = hour(9).toMSecsSinceEpoch(), .attempts = 0}));
+                                     .createdAt = hour(9).toMSecsSinceEpoch(),
+                                     .attempts = 0}));
         QCOMPARE(ops[1].createdAt, hour(9).toMSecsSinceEpoch() + 5000);
         QCOMPARE(ops[1].attempts, 2);
         QCOMPARE(ops[2].seq, c);
@@ -337,7 +358,9 @@ private Q_SLOTS:
 
         // The watch recovers once the row is gone.
         QCOMPARE(after(*json, [&] { await(m_db->deleteEntity(u"post"_s, u"p2"_s)); })
-                     .value_or(QList<QJsonObject>{}).size(), 3);
+                     .value_or(QList<QJsonObject>{})
+                     .size(),
+                 3);
         QVERIFY(json->error().isEmpty());
     }
 
@@ -375,15 +398,18 @@ private Q_SLOTS:
         await(m_db->setKv(u"theme"_s, u"light"_s));
         m_db.reset();
         // Closed cleanly: nothing but the cache file is left in the user's folder.
-        QCOMPARE(QDir(m_dir->filePath(u"from-env"_s)).entryList(QDir::Files), QStringList{u"tamvo_cache.sqlite"_s});
+        QCOMPARE(QDir(m_dir->filePath(u"from-env"_s)).entryList(QDir::Files),
+                 QStringList{u"tamvo_cache.sqlite"_s});
 
         QStringList found;
         rawSql(m_dir->filePath(u"from-env/tamvo_cache.sqlite"_s),
-               {u"PRAGMA user_version"_s, u"SELECT name FROM sqlite_master WHERE name LIKE 'ix_%' ORDER BY name"_s,
+               {u"PRAGMA user_version"_s,
+                u"SELECT name FROM sqlite_master WHERE name LIKE 'ix_%' ORDER BY name"_s,
                 u"PRAGMA temp_store_directory"_s},
                &found);
-        QCOMPARE(found, (QStringList{u"1"_s, u"ix_entities_kind_client_sort"_s, u"ix_entities_kind_status_sort"_s,
-                                     QDir::toNativeSeparators(QDir::tempPath())}));
+        QCOMPARE(found,
+                 (QStringList{u"1"_s, u"ix_entities_kind_client_sort"_s, u"ix_entities_kind_status_sort"_s,
+                              QDir::toNativeSeparators(QDir::tempPath())}));
 
         m_db = std::make_unique<AppDb>(m_dir->filePath(u"from-env"_s), m_clock);
         QCOMPARE(await(m_db->getKv(u"theme"_s)), std::optional(u"light"_s));

@@ -44,20 +44,22 @@ QJsonObject readAndWrite(const QString &kind, const QJsonObject &json)
     qFatal("unknown record kind");
 }
 
-const char *const fullPost = R"({)"
+const char *const fullPost =
+    R"({)"
     R"("id": "p1", "client_id": "c1", "status": "published", "caption": "Hello", "timezone": "Europe/Oslo",)"
     R"("version": 4, "created_at": "2024-05-01T08:00:00.000Z", "updated_at": "2024-05-02T09:30:00.123456Z",)"
     R"("scheduled_at": "2024-05-03T10:00:00.000Z", "published_at": "2024-05-03T10:00:01.500Z",)"
     R"("last_error": "", "_pending": true, "approval_state": "approved",)"
     R"("targets": [{"id": "t1", "account_id": "a1", "caption_override": "Hi X", "options": {"thread": ["a", "b"], "n": 2},)"
-                 R"("status": "published", "platform_post_id": "99", "permalink": "https://x.example/99",)"
-                 R"("error_message": null, "published_at": "2024-05-03T10:00:01.000001Z"}],)"
+    R"("status": "published", "platform_post_id": "99", "permalink": "https://x.example/99",)"
+    R"("error_message": null, "published_at": "2024-05-03T10:00:01.000001Z"}],)"
     R"("media": [{"media_id": "m1", "position": 0, "crop": "4:5",)"
-               R"("item": {"kind": "image", "storage_key": "k/1.jpg", "thumb_key": null, "width": 1080, "height": 1350}}],)"
+    R"("item": {"kind": "image", "storage_key": "k/1.jpg", "thumb_key": null, "width": 1080, "height": 1350}}],)"
     R"("approvals": [{"decision": "approved", "comment": "Nice", "at": "2024-05-02T12:00:00.000Z"}])"
-R"(})";
+    R"(})";
 
-const char *const minimalPost = R"({"id": "p1", "client_id": "c1", "status": "draft",)"
+const char *const minimalPost =
+    R"({"id": "p1", "client_id": "c1", "status": "draft",)"
     R"("created_at": "2024-05-01T08:00:00.000Z", "updated_at": "2024-05-01T08:00:00.000Z"})";
 
 } // namespace
@@ -95,23 +97,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("json");
         QTest::newRow("full post") << u"Post"_s << QString::fromLatin1(fullPost);
-        QTest::newRow("post with nulls") << u"Post"_s
+        QTest::newRow("post with nulls")
+            << u"Post"_s
             << uR"({"id": "p2", "client_id": "c1", "status": "failed", "caption": "", "timezone": "UTC",)"
-                    uR"("version": 1, "created_at": "1969-12-31T23:59:59.999999Z", "updated_at": "2024-05-01T08:00:00.000Z",)"
-                    uR"("scheduled_at": null, "published_at": null, "last_error": "Token expired",)"
-                    uR"("targets": [], "media": [], "_pending": false, "approval_state": "none", "approvals": []})"_s;
-        QTest::newRow("client") << u"Client"_s
+               uR"("version": 1, "created_at": "1969-12-31T23:59:59.999999Z", "updated_at": "2024-05-01T08:00:00.000Z",)"
+               uR"("scheduled_at": null, "published_at": null, "last_error": "Token expired",)"
+               uR"("targets": [], "media": [], "_pending": false, "approval_state": "none", "approvals": []})"_s;
+        QTest::newRow("client")
+            << u"Client"_s
             << uR"({"id": "c1", "name": "Acme", "color": "#1A2B3C", "timezone": "America/New_York",)"
-                    uR"("posting_times": ["17:00", "09:30"], "avatar_url": null, "notes": "VIP", "archived": true})"_s;
-        QTest::newRow("account") << u"Account"_s
+               uR"("posting_times": ["17:00", "09:30"], "avatar_url": null, "notes": "VIP", "archived": true})"_s;
+        QTest::newRow("account")
+            << u"Account"_s
             << uR"({"id": "a1", "client_id": "c1", "platform": "x", "handle": "acme", "status": "connected",)"
-                    uR"("display_name": "Acme", "avatar_url": "https://cdn.example/a.png", "status_detail": "",)"
-                    uR"("inbox_status": "ok", "inbox_detail": "", "token_expires_at": "2025-01-01T00:00:00.000Z"})"_s;
-        QTest::newRow("me") << u"Me"_s
+               uR"("display_name": "Acme", "avatar_url": "https://cdn.example/a.png", "status_detail": "",)"
+               uR"("inbox_status": "ok", "inbox_detail": "", "token_expires_at": "2025-01-01T00:00:00.000Z"})"_s;
+        QTest::newRow("me")
+            << u"Me"_s
             << uR"({"role": "client", "client_id": "c1", "name": "Ann", "email": "ann@example.com",)"
-                    uR"("workspace_name": "Studio", "is_platform": false})"_s;
+               uR"("workspace_name": "Studio", "is_platform": false})"_s;
         QTest::newRow("post list") << u"Post list"_s
-            << u"{\"items\": ["_s + QString::fromLatin1(fullPost) + u"]}"_s;
+                                   << u"{\"items\": ["_s + QString::fromLatin1(fullPost) + u"]}"_s;
     }
 
     void writesWhatItReads()
@@ -127,62 +133,79 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
-        const QString base = u"\"id\": \"p1\", \"client_id\": \"c1\", \"created_at\": \"2024-05-01T08:00:00Z\", "
-                             u"\"updated_at\": \"2024-05-01T08:00:00Z\""_s;
-        auto post = [&](const QString &more) { return u"{"_s + base + u", "_s + more + u"}"_s; };
+        const QString base =
+            u"\"id\": \"p1\", \"client_id\": \"c1\", \"created_at\": \"2024-05-01T08:00:00Z\", "
+            u"\"updated_at\": \"2024-05-01T08:00:00Z\""_s;
+        auto post = [&](const QString &more) {
+            return u"{"_s + base + u", "_s + more + u"}"_s;
+        };
 
-        QTest::newRow("missing id") << u"Post"_s
+        QTest::newRow("missing id")
+            << u"Post"_s
             << uR"({"client_id": "c1", "status": "draft", "created_at": "2024-05-01T08:00:00Z", "updated_at": "2024-05-01T08:00:00Z"})"_s
             << u"id"_s;
         QTest::newRow("status missing") << u"Post"_s << u"{"_s + base + u"}"_s << u"status"_s;
         QTest::newRow("unknown status") << u"Post"_s << post(u"\"status\": \"done\""_s) << u"status"_s;
-        QTest::newRow("client id a number") << u"Post"_s
+        QTest::newRow("client id a number")
+            << u"Post"_s
             << uR"({"id": "p1", "client_id": 7, "status": "draft", "created_at": "2024-05-01T08:00:00Z", "updated_at": "2024-05-01T08:00:00Z"})"_s
             << u"client_id"_s;
-        QTest::newRow("required time null") << u"Post"_s
+        QTest::newRow("required time null")
+            << u"Post"_s
             << uR"({"id": "p1", "client_id": "c1", "status": "draft", "created_at": null, "updated_at": "2024-05-01T08:00:00Z"})"_s
             << u"created_at"_s;
-        QTest::newRow("time not ISO") << u"Post"_s << post(u"\"status\": \"draft\", \"scheduled_at\": \"tomorrow\""_s)
-                                      << u"scheduled_at"_s;
-        QTest::newRow("time a number") << u"Post"_s << post(u"\"status\": \"draft\", \"published_at\": 1714550400"_s)
-                                       << u"published_at"_s;
-        QTest::newRow("fractional version") << u"Post"_s << post(u"\"status\": \"draft\", \"version\": 1.5"_s)
-                                            << u"version"_s;
-        QTest::newRow("version as text") << u"Post"_s << post(u"\"status\": \"draft\", \"version\": \"2\""_s)
-                                         << u"version"_s;
-        QTest::newRow("optional text a number") << u"Post"_s << post(u"\"status\": \"draft\", \"caption\": 5"_s)
-                                                << u"caption"_s;
-        QTest::newRow("pending as text") << u"Post"_s << post(u"\"status\": \"draft\", \"_pending\": \"yes\""_s)
-                                         << u"_pending"_s;
-        QTest::newRow("targets not a list") << u"Post"_s << post(u"\"status\": \"draft\", \"targets\": {}"_s)
-                                            << u"targets"_s;
-        QTest::newRow("target not an object") << u"Post"_s << post(u"\"status\": \"draft\", \"targets\": [\"a1\"]"_s)
-                                              << u"targets[0]"_s;
+        QTest::newRow("time not ISO")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"scheduled_at\": \"tomorrow\""_s)
+            << u"scheduled_at"_s;
+        QTest::newRow("time a number")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"published_at\": 1714550400"_s)
+            << u"published_at"_s;
+        QTest::newRow("fractional version")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"version\": 1.5"_s) << u"version"_s;
+        QTest::newRow("version as text")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"version\": \"2\""_s) << u"version"_s;
+        QTest::newRow("optional text a number")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"caption\": 5"_s) << u"caption"_s;
+        QTest::newRow("pending as text")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"_pending\": \"yes\""_s) << u"_pending"_s;
+        QTest::newRow("targets not a list")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"targets\": {}"_s) << u"targets"_s;
+        QTest::newRow("target not an object")
+            << u"Post"_s << post(u"\"status\": \"draft\", \"targets\": [\"a1\"]"_s) << u"targets[0]"_s;
         QTest::newRow("target without account")
-            << u"Post"_s << post(u"\"status\": \"draft\", \"targets\": [{\"account_id\": \"a1\"}, {\"id\": \"t2\"}]"_s)
+            << u"Post"_s
+            << post(u"\"status\": \"draft\", \"targets\": [{\"account_id\": \"a1\"}, {\"id\": \"t2\"}]"_s)
             << u"targets[1].account_id"_s;
         QTest::newRow("target options a list")
-            << u"Post"_s << post(u"\"status\": \"draft\", \"targets\": [{\"account_id\": \"a1\", \"options\": []}]"_s)
+            << u"Post"_s
+            << post(u"\"status\": \"draft\", \"targets\": [{\"account_id\": \"a1\", \"options\": []}]"_s)
             << u"targets[0].options"_s;
         QTest::newRow("media item incomplete")
             << u"Post"_s
-            << post(u"\"status\": \"draft\", \"media\": [{\"media_id\": \"m\", \"position\": 0, \"item\": {\"kind\": \"image\"}}]"_s)
+            << post(
+                   u"\"status\": \"draft\", \"media\": [{\"media_id\": \"m\", \"position\": 0, \"item\": {\"kind\": \"image\"}}]"_s)
             << u"media[0].item.storage_key"_s;
         QTest::newRow("approval without time")
-            << u"Post"_s << post(u"\"status\": \"draft\", \"approvals\": [{\"decision\": \"approved\", \"at\": null}]"_s)
+            << u"Post"_s
+            << post(u"\"status\": \"draft\", \"approvals\": [{\"decision\": \"approved\", \"at\": null}]"_s)
             << u"approvals[0].at"_s;
-        QTest::newRow("client without color") << u"Client"_s
-            << uR"({"id": "c1", "name": "Acme", "timezone": "UTC"})"_s << u"color"_s;
-        QTest::newRow("posting time a number") << u"Client"_s
+        QTest::newRow("client without color")
+            << u"Client"_s << uR"({"id": "c1", "name": "Acme", "timezone": "UTC"})"_s << u"color"_s;
+        QTest::newRow("posting time a number")
+            << u"Client"_s
             << uR"({"id": "c1", "name": "Acme", "color": "#000000", "timezone": "UTC", "posting_times": ["09:00", 17]})"_s
             << u"posting_times[1]"_s;
-        QTest::newRow("account without handle") << u"Account"_s
-            << uR"({"id": "a1", "client_id": "c1", "platform": "x", "status": "connected"})"_s << u"handle"_s;
-        QTest::newRow("me platform flag as text") << u"Me"_s << uR"({"is_platform": "true"})"_s << u"is_platform"_s;
+        QTest::newRow("account without handle")
+            << u"Account"_s << uR"({"id": "a1", "client_id": "c1", "platform": "x", "status": "connected"})"_s
+            << u"handle"_s;
+        QTest::newRow("me platform flag as text")
+            << u"Me"_s << uR"({"is_platform": "true"})"_s << u"is_platform"_s;
         QTest::newRow("second post of a list") << u"Post list"_s
-            << u"{\"items\": ["_s + QString::fromLatin1(minimalPost) + u", "_s + post(u"\"status\": \"gone\""_s) + u"]}"_s
-            << u"[1].status"_s;
-        QTest::newRow("list element not an object") << u"Post list"_s << uR"({"items": [null]})"_s << u"[0]"_s;
+                                               << u"{\"items\": ["_s + QString::fromLatin1(minimalPost) +
+                                                      u", "_s + post(u"\"status\": \"gone\""_s) + u"]}"_s
+                                               << u"[1].status"_s;
+        QTest::newRow("list element not an object")
+            << u"Post list"_s << uR"({"items": [null]})"_s << u"[0]"_s;
     }
 
     void readFailureNamesTheKey()
@@ -206,12 +229,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written"); // empty: the text is refused
         QTest::newRow("utc") << u"2024-05-01T10:00:00Z"_s << u"2024-05-01T10:00:00.000Z"_s;
         QTest::newRow("milliseconds") << u"2024-05-01T10:00:00.123Z"_s << u"2024-05-01T10:00:00.123Z"_s;
-        QTest::newRow("microseconds kept") << u"2024-05-01T10:00:00.123456Z"_s << u"2024-05-01T10:00:00.123456Z"_s;
-        QTest::newRow("zero microseconds left out") << u"2024-05-01T10:00:00.120000Z"_s << u"2024-05-01T10:00:00.120Z"_s;
-        QTest::newRow("beyond microseconds dropped") << u"2024-05-01T10:00:00.0000019Z"_s << u"2024-05-01T10:00:00.000001Z"_s;
+        QTest::newRow("microseconds kept")
+            << u"2024-05-01T10:00:00.123456Z"_s << u"2024-05-01T10:00:00.123456Z"_s;
+        QTest::newRow("zero microseconds left out")
+            << u"2024-05-01T10:00:00.120000Z"_s << u"2024-05-01T10:00:00.120Z"_s;
+        QTest::newRow("beyond microseconds dropped")
+            << u"2024-05-01T10:00:00.0000019Z"_s << u"2024-05-01T10:00:00.000001Z"_s;
         QTest::newRow("plus two hours") << u"2024-05-01T10:00:00+02:00"_s << u"2024-05-01T08:00:00.000Z"_s;
-        QTest::newRow("minus with minutes, next day") << u"2024-12-31T23:30:00.5-01:30"_s << u"2025-01-01T01:00:00.500Z"_s;
-        QTest::newRow("compact offset, previous day") << u"2024-03-01T01:00:00+0200"_s << u"2024-02-29T23:00:00.000Z"_s;
+        QTest::newRow("minus with minutes, next day")
+            << u"2024-12-31T23:30:00.5-01:30"_s << u"2025-01-01T01:00:00.500Z"_s;
+        QTest::newRow("compact offset, previous day")
+            << u"2024-03-01T01:00:00+0200"_s << u"2024-02-29T23:00:00.000Z"_s;
         QTest::newRow("basic format") << u"20240501T100000Z"_s << u"2024-05-01T10:00:00.000Z"_s;
         QTest::newRow("space separator") << u"2024-05-01 10:00:00Z"_s << u"2024-05-01T10:00:00.000Z"_s;
         QTest::newRow("before 1970") << u"1969-12-31T23:59:59.999999Z"_s << u"1969-12-31T23:59:59.999999Z"_s;
@@ -244,8 +272,9 @@ private Q_SLOTS:
 
     void copyWithMarksALocalChange()
     {
-        const Post scheduled = Post::fromJson(object(QString::fromLatin1(fullPost))).copyWith(
-            {.status = u"scheduled"_s}, ManualClock(at("2024-05-01T00:00:00Z").toDateTime()));
+        const Post scheduled =
+            Post::fromJson(object(QString::fromLatin1(fullPost)))
+                .copyWith({.status = u"scheduled"_s}, ManualClock(at("2024-05-01T00:00:00Z").toDateTime()));
         ManualClock clock(at("2024-06-01T12:00:00Z").toDateTime());
 
         const Post draft = scheduled.copyWith({.status = u"draft"_s}, clock);
@@ -267,7 +296,8 @@ private Q_SLOTS:
         QVERIFY(versioned.pending);
 
         const Post moved = scheduled.copyWith(
-            {.caption = u"New"_s, .scheduledAt = at("2024-07-01T09:00:00Z"), .targets = QList<PostTarget>{}}, clock);
+            {.caption = u"New"_s, .scheduledAt = at("2024-07-01T09:00:00Z"), .targets = QList<PostTarget>{}},
+            clock);
         QCOMPARE(moved.caption, u"New"_s);
         QCOMPARE(moved.scheduledAt, at("2024-07-01T09:00:00Z"));
         QVERIFY(moved.targets.isEmpty());
@@ -319,10 +349,17 @@ private Q_SLOTS:
     void equalQueriesShareAKey_data()
     {
         QTest::addColumn<PostQuery>("other");
-        const PostQuery base{.clientId = u"c1"_s, .statuses = u"scheduled,publishing"_s,
-                             .from = at("2024-05-01T00:00:00Z"), .to = at("2024-06-01T00:00:00Z"),
-                             .descending = true, .limit = 50};
-        auto with = [&](auto change) { PostQuery q = base; change(q); return q; };
+        const PostQuery base{.clientId = u"c1"_s,
+                             .statuses = u"scheduled,publishing"_s,
+                             .from = at("2024-05-01T00:00:00Z"),
+                             .to = at("2024-06-01T00:00:00Z"),
+                             .descending = true,
+                             .limit = 50};
+        auto with = [&](auto change) {
+            PostQuery q = base;
+            change(q);
+            return q;
+        };
         QTest::newRow("all clients") << with([](PostQuery &q) { q.clientId.reset(); });
         QTest::newRow("other client") << with([](PostQuery &q) { q.clientId = u"c2"_s; });
         QTest::newRow("statuses") << with([](PostQuery &q) { q.statuses = u"scheduled"_s; });
@@ -335,9 +372,12 @@ private Q_SLOTS:
     void equalQueriesShareAKey()
     {
         QFETCH(PostQuery, other);
-        const PostQuery base{.clientId = u"c1"_s, .statuses = u"scheduled,publishing"_s,
-                             .from = at("2024-05-01T00:00:00Z"), .to = at("2024-06-01T00:00:00Z"),
-                             .descending = true, .limit = 50};
+        const PostQuery base{.clientId = u"c1"_s,
+                             .statuses = u"scheduled,publishing"_s,
+                             .from = at("2024-05-01T00:00:00Z"),
+                             .to = at("2024-06-01T00:00:00Z"),
+                             .descending = true,
+                             .limit = 50};
         QHash<PostQuery, int> lists;
         lists.insert(base, 1);
         QCOMPARE(lists.value(PostQuery(base)), 1);
@@ -347,7 +387,8 @@ private Q_SLOTS:
         const InboxQuery inbox{.clientId = u"c1"_s, .label = u"all"_s, .status = u"open"_s};
         QHash<InboxQuery, int> inboxes{{inbox, 1}};
         QVERIFY(inboxes.contains(InboxQuery(inbox)));
-        QVERIFY(!inboxes.contains(InboxQuery{.clientId = std::nullopt, .label = u"all"_s, .status = u"open"_s}));
+        QVERIFY(
+            !inboxes.contains(InboxQuery{.clientId = std::nullopt, .label = u"all"_s, .status = u"open"_s}));
     }
 };
 

@@ -5,8 +5,8 @@
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonDocument>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -90,7 +90,8 @@ void EventReader::read()
 }
 
 std::optional<QJsonObject> EventReader::waitFor(const QString &type,
-                                                const std::function<bool(const QJsonObject &)> &match, int timeoutMs)
+                                                const std::function<bool(const QJsonObject &)> &match,
+                                                int timeoutMs)
 {
     std::optional<QJsonObject> found;
     (void)QTest::qWaitFor(

@@ -65,7 +65,8 @@ public:
     };
 
     // Waits for an event of the type (and matching `match`, when given) that arrived or arrives.
-    std::optional<QJsonObject> waitFor(const QString &type, const std::function<bool(const QJsonObject &)> &match = {},
+    std::optional<QJsonObject> waitFor(const QString &type,
+                                       const std::function<bool(const QJsonObject &)> &match = {},
                                        int timeoutMs = 5000);
     // Waits until the server ends the stream; true when it did.
     bool waitForEnd(int timeoutMs = 5000);

@@ -20,8 +20,10 @@ QString sha256Hex(const QString &text)
 ServerTokens tokensOf(const HttpResult &r)
 {
     const QJsonObject o = r.json();
-    return ServerTokens{o.value(u"access_token"_s).toString(), o.value(u"refresh_token"_s).toString(),
-                        o.value(u"session_id"_s).toString(), {}};
+    return ServerTokens{o.value(u"access_token"_s).toString(),
+                        o.value(u"refresh_token"_s).toString(),
+                        o.value(u"session_id"_s).toString(),
+                        {}};
 }
 
 } // namespace
@@ -36,7 +38,8 @@ private:
     // A new session of the owner; empty tokens when the sign-in was refused.
     ServerTokens login()
     {
-        return tokensOf(m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}));
+        return tokensOf(
+            m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}));
     }
 
 private Q_SLOTS:
@@ -84,7 +87,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("keys"); // keys of the answer object, or the error code
 
-        const QStringList tokenKeys{u"access_token"_s, u"access_expires_at"_s, u"refresh_token"_s, u"session_id"_s};
+        const QStringList tokenKeys{u"access_token"_s, u"access_expires_at"_s, u"refresh_token"_s,
+                                    u"session_id"_s};
         auto row = [](const char *name, const char *method, const QString &path, const QByteArray &body,
                       bool signedIn, int status, const QStringList &keys) {
             QTest::newRow(name) << QByteArray(method) << path << body << signedIn << status << keys;
@@ -96,8 +100,8 @@ private Q_SLOTS:
         row("login wrong password", "POST", u"/api/auth/login"_s,
             toJson(QJsonObject{{u"password"_s, wrongPassword}}), false, 401, {u"invalid_credentials"_s});
         row("login unknown e-mail", "POST", u"/api/auth/login"_s,
-            toJson(QJsonObject{{u"email"_s, u"nobody@example.com"_s}, {u"password"_s, ownerPassword}}), false, 401,
-            {u"invalid_credentials"_s});
+            toJson(QJsonObject{{u"email"_s, u"nobody@example.com"_s}, {u"password"_s, ownerPassword}}), false,
+            401, {u"invalid_credentials"_s});
         row("login password not text", "POST", u"/api/auth/login"_s, R"({"password": 12})", false, 400,
             {u"invalid_field"_s});
         row("me without token", "GET", u"/api/auth/me"_s, {}, false, 401, {u"unauthorized"_s});
@@ -107,10 +111,11 @@ private Q_SLOTS:
             toJson(QJsonObject{{u"refresh_token"_s, u"made-up"_s}}), false, 401, {u"invalid_refresh"_s});
         row("refresh without token", "POST", u"/api/auth/refresh"_s, "{}", false, 400, {u"missing_field"_s});
         row("password too short", "POST", u"/api/auth/password"_s,
-            toJson(QJsonObject{{u"current_password"_s, ownerPassword}, {u"new_password"_s, u"short"_s}}), true, 400,
-            {u"weak_password"_s});
+            toJson(QJsonObject{{u"current_password"_s, ownerPassword}, {u"new_password"_s, u"short"_s}}),
+            true, 400, {u"weak_password"_s});
         row("password wrong current", "POST", u"/api/auth/password"_s,
-            toJson(QJsonObject{{u"current_password"_s, wrongPassword}, {u"new_password"_s, u"long-enough-new-pw"_s}}),
+            toJson(QJsonObject{{u"current_password"_s, wrongPassword},
+                               {u"new_password"_s, u"long-enough-new-pw"_s}}),
             true, 403, {u"wrong_password"_s});
         row("end unknown session", "DELETE", u"/api/auth/sessions/0000"_s, {}, true, 404, {u"not_found"_s});
         row("hand-off with a bad challenge", "POST", u"/api/auth/handoff"_s,
@@ -132,7 +137,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QStringList, keys);
 
-        const HttpResult r = m_server->callRaw(method, path, body, signedIn ? m_server->owner.accessToken : QString());
+        const HttpResult r =
+            m_server->callRaw(method, path, body, signedIn ? m_server->owner.accessToken : QString());
         QCOMPARE(r.status, status);
         const QJsonObject o = r.json();
         if (status >= 400) {
@@ -148,7 +154,8 @@ private Q_SLOTS:
     {
         const ServerTokens first = login();
         QVERIFY(!first.refreshToken.isEmpty());
-        HttpResult r = m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, first.refreshToken}});
+        HttpResult r = m_server->call("POST", u"/api/auth/refresh"_s,
+                                      QJsonObject{{u"refresh_token"_s, first.refreshToken}});
         QCOMPARE(r.status, 200);
         const ServerTokens second = tokensOf(r);
         QVERIFY(second.refreshToken != first.refreshToken);
@@ -156,9 +163,11 @@ private Q_SLOTS:
         QCOMPARE(second.sessionId, first.sessionId);
         QCOMPARE(m_server->call("GET", u"/api/auth/me"_s, {}, second.accessToken).status, 200);
 
-        r = m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, first.refreshToken}});
+        r = m_server->call("POST", u"/api/auth/refresh"_s,
+                           QJsonObject{{u"refresh_token"_s, first.refreshToken}});
         QCOMPARE(r.status, 401);
-        r = m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, second.refreshToken}});
+        r = m_server->call("POST", u"/api/auth/refresh"_s,
+                           QJsonObject{{u"refresh_token"_s, second.refreshToken}});
         QCOMPARE(r.status, 200);
     }
 
@@ -170,8 +179,10 @@ private Q_SLOTS:
         const HttpResult r = m_server->call("GET", u"/api/auth/me"_s, {}, t.accessToken);
         QCOMPARE(r.status, 401);
         QVERIFY(r.json()[u"error"_s][u"code"_s].toString() != u"signed_out"_s);
-        QCOMPARE(m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, t.refreshToken}}).status,
-                 200);
+        QCOMPARE(
+            m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, t.refreshToken}})
+                .status,
+            200);
         m_server->owner = login();
         QVERIFY(!m_server->owner.accessToken.isEmpty());
     }
@@ -186,7 +197,8 @@ private Q_SLOTS:
         r = m_server->call("GET", u"/api/auth/me"_s, {}, other.accessToken);
         QCOMPARE(r.status, 401);
         QCOMPARE(r.json()[u"error"_s][u"code"_s].toString(), u"signed_out"_s);
-        r = m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, other.refreshToken}});
+        r = m_server->call("POST", u"/api/auth/refresh"_s,
+                           QJsonObject{{u"refresh_token"_s, other.refreshToken}});
         QCOMPARE(r.status, 401);
 
         const QJsonArray list = jsonList(m_server->asOwner("GET", u"/api/auth/sessions"_s));
@@ -208,16 +220,22 @@ private Q_SLOTS:
         const ServerTokens other = login();
         QVERIFY(!other.accessToken.isEmpty());
         const QString newPassword = u"a-brand-new-password"_s;
-        HttpResult r = m_server->asOwner("POST", u"/api/auth/password"_s,
-                                         QJsonObject{{u"current_password"_s, ownerPassword}, {u"new_password"_s, newPassword}});
+        HttpResult r = m_server->asOwner(
+            "POST", u"/api/auth/password"_s,
+            QJsonObject{{u"current_password"_s, ownerPassword}, {u"new_password"_s, newPassword}});
         QCOMPARE(r.status, 200);
-        QCOMPARE(m_server->call("GET", u"/api/auth/me"_s, {}, other.accessToken).json()[u"error"_s][u"code"_s].toString(),
+        QCOMPARE(m_server->call("GET", u"/api/auth/me"_s, {}, other.accessToken)
+                     .json()[u"error"_s][u"code"_s]
+                     .toString(),
                  u"signed_out"_s);
         QCOMPARE(m_server->asOwner("GET", u"/api/auth/me"_s).status, 200);
-        QCOMPARE(m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}).status, 401);
+        QCOMPARE(
+            m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}).status,
+            401);
         // Put the password back for the tests that follow.
-        r = m_server->asOwner("POST", u"/api/auth/password"_s,
-                              QJsonObject{{u"current_password"_s, newPassword}, {u"new_password"_s, ownerPassword}});
+        r = m_server->asOwner(
+            "POST", u"/api/auth/password"_s,
+            QJsonObject{{u"current_password"_s, newPassword}, {u"new_password"_s, ownerPassword}});
         QCOMPARE(r.status, 200);
     }
 
@@ -234,8 +252,9 @@ private Q_SLOTS:
     void handoffClaimedOnce()
     {
         const QString verifier = u"verifier-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRS"_s;
-        HttpResult r = m_server->call("POST", u"/api/auth/handoff"_s,
-                                      QJsonObject{{u"challenge"_s, sha256Hex(verifier)}, {u"device"_s, u"Windows app"_s}});
+        HttpResult r = m_server->call(
+            "POST", u"/api/auth/handoff"_s,
+            QJsonObject{{u"challenge"_s, sha256Hex(verifier)}, {u"device"_s, u"Windows app"_s}});
         QCOMPARE(r.status, 200);
         const QString id = r.json()[u"id"_s].toString();
         const QString code = r.json()[u"code"_s].toString();
@@ -244,7 +263,8 @@ private Q_SLOTS:
         const QString claimPath = u"/api/auth/handoff/"_s + id + u"/claim"_s;
 
         QCOMPARE(m_server->call("POST", claimPath, QJsonObject{{u"verifier"_s, verifier}}).status, 202);
-        QCOMPARE(m_server->call("POST", claimPath, QJsonObject{{u"verifier"_s, u"someone-else"_s}}).status, 403);
+        QCOMPARE(m_server->call("POST", claimPath, QJsonObject{{u"verifier"_s, u"someone-else"_s}}).status,
+                 403);
 
         r = httpRequest("GET", page);
         QCOMPARE(r.status, 200);
@@ -269,8 +289,9 @@ private Q_SLOTS:
     void handoffExpiresAfterTenMinutes()
     {
         const QString verifier = u"another-verifier"_s;
-        HttpResult r = m_server->call("POST", u"/api/auth/handoff"_s,
-                                      QJsonObject{{u"challenge"_s, sha256Hex(verifier)}, {u"device"_s, u"Windows app"_s}});
+        HttpResult r = m_server->call(
+            "POST", u"/api/auth/handoff"_s,
+            QJsonObject{{u"challenge"_s, sha256Hex(verifier)}, {u"device"_s, u"Windows app"_s}});
         const QString claimPath = u"/api/auth/handoff/"_s + r.json()[u"id"_s].toString() + u"/claim"_s;
         const QString page = r.json()[u"url"_s].toString();
         m_server->clock.advance(std::chrono::minutes(9));

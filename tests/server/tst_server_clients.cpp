@@ -29,7 +29,8 @@ private:
     QList<Account> accountsOf(const QString &clientId)
     {
         QList<Account> out;
-        const auto all = recordsFromJson<Account>(jsonList(m_server->asOwner("GET", u"/api/clients/-/accounts"_s)));
+        const auto all =
+            recordsFromJson<Account>(jsonList(m_server->asOwner("GET", u"/api/clients/-/accounts"_s)));
         for (const Account &a : all) {
             if (a.clientId == clientId)
                 out.append(a);
@@ -77,14 +78,17 @@ private Q_SLOTS:
         timesNotList[u"posting_times"_s] = u"09:00"_s;
 
         QTest::newRow("create without a name") << QByteArray("POST") << u"/api/clients"_s << noName << 400;
-        QTest::newRow("create with a colour name") << QByteArray("POST") << u"/api/clients"_s << badColor << 400;
-        QTest::newRow("create with an unknown zone") << QByteArray("POST") << u"/api/clients"_s << badZone << 400;
+        QTest::newRow("create with a colour name")
+            << QByteArray("POST") << u"/api/clients"_s << badColor << 400;
+        QTest::newRow("create with an unknown zone")
+            << QByteArray("POST") << u"/api/clients"_s << badZone << 400;
         QTest::newRow("create with a bad time") << QByteArray("POST") << u"/api/clients"_s << badTime << 400;
-        QTest::newRow("create with times not a list") << QByteArray("POST") << u"/api/clients"_s << timesNotList << 400;
-        QTest::newRow("edit an unknown client") << QByteArray("PATCH") << u"/api/clients/nope"_s
-                                                << QJsonObject{{u"name"_s, u"B"_s}} << 404;
-        QTest::newRow("archive with a text") << QByteArray("PATCH") << u"/api/clients/%1"_s
-                                             << QJsonObject{{u"archived"_s, u"yes"_s}} << 400;
+        QTest::newRow("create with times not a list")
+            << QByteArray("POST") << u"/api/clients"_s << timesNotList << 400;
+        QTest::newRow("edit an unknown client")
+            << QByteArray("PATCH") << u"/api/clients/nope"_s << QJsonObject{{u"name"_s, u"B"_s}} << 404;
+        QTest::newRow("archive with a text")
+            << QByteArray("PATCH") << u"/api/clients/%1"_s << QJsonObject{{u"archived"_s, u"yes"_s}} << 400;
         QTest::newRow("test account on another platform")
             << QByteArray("POST") << u"/api/clients/%1/accounts/dev"_s
             << QJsonObject{{u"platform"_s, u"tiktok"_s}, {u"handle"_s, u"bloom"_s}} << 400;
@@ -94,10 +98,10 @@ private Q_SLOTS:
         QTest::newRow("test account of an unknown client")
             << QByteArray("POST") << u"/api/clients/nope/accounts/dev"_s
             << QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"bloom"_s}} << 404;
-        QTest::newRow("connect another platform") << QByteArray("POST") << u"/api/clients/%1/accounts/connect/myspace"_s
-                                                  << QJsonObject() << 400;
-        QTest::newRow("disconnect an unknown account") << QByteArray("DELETE") << u"/api/clients/%1/accounts/nope"_s
-                                                       << QJsonObject() << 404;
+        QTest::newRow("connect another platform")
+            << QByteArray("POST") << u"/api/clients/%1/accounts/connect/myspace"_s << QJsonObject() << 400;
+        QTest::newRow("disconnect an unknown account")
+            << QByteArray("DELETE") << u"/api/clients/%1/accounts/nope"_s << QJsonObject() << 404;
     }
 
     void refusals()
@@ -114,8 +118,11 @@ private Q_SLOTS:
 
     void archivedClientsListedOnRequest()
     {
-        const QString id = Client::fromJson(m_server->asOwner("POST", u"/api/clients"_s, newClient(u"Old Client"_s)).json()).id;
-        HttpResult r = m_server->asOwner("PATCH", u"/api/clients/"_s + id, QJsonObject{{u"archived"_s, true}});
+        const QString id =
+            Client::fromJson(m_server->asOwner("POST", u"/api/clients"_s, newClient(u"Old Client"_s)).json())
+                .id;
+        HttpResult r =
+            m_server->asOwner("PATCH", u"/api/clients/"_s + id, QJsonObject{{u"archived"_s, true}});
         QCOMPARE(r.status, 200);
         QVERIFY(Client::fromJson(r.json()).archived);
 
@@ -139,7 +146,8 @@ private Q_SLOTS:
     void connectThroughTheSignInPage()
     {
         EventReader events(m_server->url(u"/api/events"_s), m_server->owner.accessToken);
-        HttpResult r = m_server->asOwner("POST", u"/api/clients/%1/accounts/connect/instagram"_s.arg(m_clientId));
+        HttpResult r =
+            m_server->asOwner("POST", u"/api/clients/%1/accounts/connect/instagram"_s.arg(m_clientId));
         QCOMPARE(r.status, 200);
         const QString page = r.json().value(u"authorize_url"_s).toString();
         QVERIFY(page.startsWith(m_server->url(u"/"_s)));
@@ -165,10 +173,11 @@ private Q_SLOTS:
         QCOMPARE(r.status, 200);
         QCOMPARE(accountsOf(m_clientId)[0].status, u"disconnected"_s);
 
-        const QString again = m_server->asOwner("POST", u"/api/clients/%1/accounts/connect/instagram"_s.arg(m_clientId))
-                                  .json()
-                                  .value(u"authorize_url"_s)
-                                  .toString();
+        const QString again =
+            m_server->asOwner("POST", u"/api/clients/%1/accounts/connect/instagram"_s.arg(m_clientId))
+                .json()
+                .value(u"authorize_url"_s)
+                .toString();
         QCOMPARE(httpRequest("POST", again, "handle=bloombakery").status, 200);
         accounts = accountsOf(m_clientId);
         QCOMPARE(accounts.size(), 1);
@@ -177,8 +186,9 @@ private Q_SLOTS:
 
     void testAccountsInDryRun()
     {
-        HttpResult r = m_server->asOwner("POST", u"/api/clients/%1/accounts/dev"_s.arg(m_clientId),
-                                         QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"bloombakery_x2"_s}});
+        HttpResult r =
+            m_server->asOwner("POST", u"/api/clients/%1/accounts/dev"_s.arg(m_clientId),
+                              QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"bloombakery_x2"_s}});
         QCOMPARE(r.status, 201);
         const Account a = Account::fromJson(r.json());
         QCOMPARE(a.platform, u"x"_s);

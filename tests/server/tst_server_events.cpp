@@ -18,8 +18,10 @@ private:
     {
         const QJsonObject o =
             m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}).json();
-        return ServerTokens{o[u"access_token"_s].toString(), o[u"refresh_token"_s].toString(),
-                            o[u"session_id"_s].toString(), {}};
+        return ServerTokens{o[u"access_token"_s].toString(),
+                            o[u"refresh_token"_s].toString(),
+                            o[u"session_id"_s].toString(),
+                            {}};
     }
 
 private Q_SLOTS:
@@ -29,8 +31,10 @@ private Q_SLOTS:
         QVERIFY(m_server->startWithOwner());
         m_client = m_server
                        ->asOwner("POST", u"/api/clients"_s,
-                                 QJsonObject{{u"name"_s, u"Events"_s}, {u"color"_s, u"#007AFF"_s},
-                                             {u"timezone"_s, u"UTC"_s}, {u"posting_times"_s, QJsonArray()}})
+                                 QJsonObject{{u"name"_s, u"Events"_s},
+                                             {u"color"_s, u"#007AFF"_s},
+                                             {u"timezone"_s, u"UTC"_s},
+                                             {u"posting_times"_s, QJsonArray()}})
                        .json()
                        .value(u"id"_s)
                        .toString();
@@ -47,14 +51,17 @@ private Q_SLOTS:
                                .json()
                                .value(u"id"_s)
                                .toString();
-        const auto byId = [&id](const QJsonObject &d) { return d[u"id"_s].toString() == id; };
+        const auto byId = [&id](const QJsonObject &d) {
+            return d[u"id"_s].toString() == id;
+        };
         QVERIFY(stream.waitFor(u"post.updated"_s, byId));
 
         QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/%1?version=1"_s.arg(id)).status, 200);
         QVERIFY(stream.waitFor(u"post.deleted"_s, byId));
 
-        QCOMPARE(m_server->asOwner("POST", u"/api/clients/%1/accounts/dev"_s.arg(m_client),
-                                   QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"events_x1"_s}})
+        QCOMPARE(m_server
+                     ->asOwner("POST", u"/api/clients/%1/accounts/dev"_s.arg(m_client),
+                               QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"events_x1"_s}})
                      .status,
                  201);
         QVERIFY(stream.waitFor(u"account.updated"_s));

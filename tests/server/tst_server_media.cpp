@@ -22,8 +22,10 @@ private Q_SLOTS:
         QVERIFY(m_server->startWithOwner());
         m_client = m_server
                        ->asOwner("POST", u"/api/clients"_s,
-                                 QJsonObject{{u"name"_s, u"Media"_s}, {u"color"_s, u"#007AFF"_s},
-                                             {u"timezone"_s, u"UTC"_s}, {u"posting_times"_s, QJsonArray()}})
+                                 QJsonObject{{u"name"_s, u"Media"_s},
+                                             {u"color"_s, u"#007AFF"_s},
+                                             {u"timezone"_s, u"UTC"_s},
+                                             {u"posting_times"_s, QJsonArray()}})
                        .json()
                        .value(u"id"_s)
                        .toString();
@@ -55,7 +57,8 @@ private Q_SLOTS:
         // The half-transparent picture is laid on white, not on black.
         QVERIFY(qRed(thumb.pixel(10, 10)) > 100);
 
-        const QJsonArray library = jsonList(m_server->asOwner("GET", u"/api/clients/%1/media?limit=300"_s.arg(m_client)));
+        const QJsonArray library =
+            jsonList(m_server->asOwner("GET", u"/api/clients/%1/media?limit=300"_s.arg(m_client)));
         QVERIFY(!library.isEmpty());
         QCOMPARE(library.first().toObject(), item);
     }
@@ -114,8 +117,8 @@ private Q_SLOTS:
 
     void uploadNeedsAMultipartForm()
     {
-        const HttpResult r = m_server->callRaw("POST", u"/api/clients/%1/media"_s.arg(m_client), "{\"file\": 1}",
-                                               m_server->owner.accessToken);
+        const HttpResult r = m_server->callRaw("POST", u"/api/clients/%1/media"_s.arg(m_client),
+                                               "{\"file\": 1}", m_server->owner.accessToken);
         QCOMPARE(r.status, 400);
         QCOMPARE(m_server->upload(u"nope"_s, u"a.png"_s, testPicture("PNG"), "image/png").status, 404);
     }

@@ -28,19 +28,21 @@ private:
 
     QJsonObject target(const QString &accountId, const QJsonObject &options = {})
     {
-        return QJsonObject{{u"account_id"_s, accountId}, {u"caption_override"_s, QJsonValue::Null}, {u"options"_s, options}};
+        return QJsonObject{
+            {u"account_id"_s, accountId}, {u"caption_override"_s, QJsonValue::Null}, {u"options"_s, options}};
     }
 
     QJsonObject createBody(const QString &action, const QJsonValue &scheduledAt = QJsonValue::Null,
                            const QString &id = {})
     {
-        QJsonObject body{{u"client_id"_s, m_client},
-                         {u"caption"_s, u"Fresh buns today"_s},
-                         {u"targets"_s, QJsonArray{target(m_instagram), target(m_x)}},
-                         {u"media"_s, QJsonArray{QJsonObject{{u"media_id"_s, m_mediaId}, {u"crop"_s, u"4:5"_s}}}},
-                         {u"scheduled_at"_s, scheduledAt},
-                         {u"timezone"_s, u"Europe/London"_s},
-                         {u"action"_s, action}};
+        QJsonObject body{
+            {u"client_id"_s, m_client},
+            {u"caption"_s, u"Fresh buns today"_s},
+            {u"targets"_s, QJsonArray{target(m_instagram), target(m_x)}},
+            {u"media"_s, QJsonArray{QJsonObject{{u"media_id"_s, m_mediaId}, {u"crop"_s, u"4:5"_s}}}},
+            {u"scheduled_at"_s, scheduledAt},
+            {u"timezone"_s, u"Europe/London"_s},
+            {u"action"_s, action}};
         if (!id.isEmpty())
             body[u"id"_s] = id;
         return body;
@@ -54,13 +56,18 @@ private:
         return Post::fromJson(r.json());
     }
 
-    Post fetch(const QString &id) { return Post::fromJson(m_server->asOwner("GET", u"/api/posts/"_s + id).json()); }
+    Post fetch(const QString &id)
+    {
+        return Post::fromJson(m_server->asOwner("GET", u"/api/posts/"_s + id).json());
+    }
 
     QString addClient(const QString &name, const QJsonArray &times)
     {
         return m_server
             ->asOwner("POST", u"/api/clients"_s,
-                      QJsonObject{{u"name"_s, name}, {u"color"_s, u"#007AFF"_s}, {u"timezone"_s, u"Europe/London"_s},
+                      QJsonObject{{u"name"_s, name},
+                                  {u"color"_s, u"#007AFF"_s},
+                                  {u"timezone"_s, u"Europe/London"_s},
                                   {u"posting_times"_s, times}})
             .json()
             .value(u"id"_s)
@@ -134,7 +141,8 @@ private Q_SLOTS:
     void repeatedCreateAnswersTheStoredPost()
     {
         const QString id = u"0123456789abcdef0123456789abcdef"_s;
-        HttpResult first = m_server->asOwner("POST", u"/api/posts"_s, createBody(u"draft"_s, QJsonValue::Null, id));
+        HttpResult first =
+            m_server->asOwner("POST", u"/api/posts"_s, createBody(u"draft"_s, QJsonValue::Null, id));
         QCOMPARE(first.status, 201);
         QJsonObject changed = createBody(u"draft"_s, QJsonValue::Null, id);
         changed[u"caption"_s] = u"Another caption"_s;
@@ -142,7 +150,8 @@ private Q_SLOTS:
         QCOMPARE(second.status, 200);
         QCOMPARE(second.json(), first.json());
 
-        const QJsonArray drafts = m_server->asOwner("GET", u"/api/posts?status=draft&limit=200"_s).json()[u"items"_s].toArray();
+        const QJsonArray drafts =
+            m_server->asOwner("GET", u"/api/posts?status=draft&limit=200"_s).json()[u"items"_s].toArray();
         int copies = 0;
         for (const QJsonValue &p : drafts)
             copies += p[u"id"_s].toString() == id ? 1 : 0;
@@ -161,7 +170,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("start"); // "draft" or "scheduled"
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("suffix"); // after /api/posts/<id>
+        QTest::addColumn<QString>("suffix");   // after /api/posts/<id>
         QTest::addColumn<QJsonObject>("body"); // "version" is added: the current one plus versionOffset
         QTest::addColumn<int>("versionOffset");
         QTest::addColumn<int>("status");
@@ -171,22 +180,26 @@ private Q_SLOTS:
         const QString later = Timestamp(QDateTime::currentDateTimeUtc().addDays(3)).toIso();
         auto row = [](const char *name, const char *start, const char *method, const QString &suffix,
                       const QJsonObject &body, int offset, int status, const char *after) {
-            QTest::newRow(name) << QString::fromLatin1(start) << QByteArray(method) << suffix << body << offset << status
-                                << QString::fromLatin1(after);
+            QTest::newRow(name) << QString::fromLatin1(start) << QByteArray(method) << suffix << body
+                                << offset << status << QString::fromLatin1(after);
         };
-        row("edit the caption", "draft", "PATCH", {}, QJsonObject{{u"caption"_s, u"New words"_s}}, 0, 200, "draft");
-        row("edit with a stale version", "draft", "PATCH", {}, QJsonObject{{u"caption"_s, u"x"_s}}, -1, 409, "draft");
-        row("edit with a future version", "draft", "PATCH", {}, QJsonObject{{u"caption"_s, u"x"_s}}, 1, 409, "draft");
+        row("edit the caption", "draft", "PATCH", {}, QJsonObject{{u"caption"_s, u"New words"_s}}, 0, 200,
+            "draft");
+        row("edit with a stale version", "draft", "PATCH", {}, QJsonObject{{u"caption"_s, u"x"_s}}, -1, 409,
+            "draft");
+        row("edit with a future version", "draft", "PATCH", {}, QJsonObject{{u"caption"_s, u"x"_s}}, 1, 409,
+            "draft");
         row("edit to another client's account", "draft", "PATCH", {},
-            QJsonObject{{u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, u"nope"_s}}}}}, 0, 400, "draft");
-        row("schedule a draft", "draft", "POST", u"/schedule"_s, QJsonObject{{u"scheduled_at"_s, later}}, 0, 200,
-            "scheduled");
-        row("schedule into the queue", "draft", "POST", u"/schedule"_s, QJsonObject{{u"scheduled_at"_s, QJsonValue::Null}},
-            0, 200, "scheduled");
-        row("schedule with a stale version", "draft", "POST", u"/schedule"_s, QJsonObject{{u"scheduled_at"_s, later}},
-            -1, 409, "draft");
-        row("schedule at a bad time", "draft", "POST", u"/schedule"_s, QJsonObject{{u"scheduled_at"_s, u"soon"_s}}, 0,
-            400, "draft");
+            QJsonObject{{u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, u"nope"_s}}}}}, 0, 400,
+            "draft");
+        row("schedule a draft", "draft", "POST", u"/schedule"_s, QJsonObject{{u"scheduled_at"_s, later}}, 0,
+            200, "scheduled");
+        row("schedule into the queue", "draft", "POST", u"/schedule"_s,
+            QJsonObject{{u"scheduled_at"_s, QJsonValue::Null}}, 0, 200, "scheduled");
+        row("schedule with a stale version", "draft", "POST", u"/schedule"_s,
+            QJsonObject{{u"scheduled_at"_s, later}}, -1, 409, "draft");
+        row("schedule at a bad time", "draft", "POST", u"/schedule"_s,
+            QJsonObject{{u"scheduled_at"_s, u"soon"_s}}, 0, 400, "draft");
         row("move to drafts", "scheduled", "POST", u"/unschedule"_s, none, 0, 200, "draft");
         row("move a draft to drafts", "draft", "POST", u"/unschedule"_s, none, 0, 409, "draft");
         row("retry a draft", "draft", "POST", u"/retry"_s, none, 0, 409, "draft");
@@ -205,7 +218,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, after);
 
-        const Post p = create(createBody(start == u"draft"_s ? u"draft"_s : u"schedule"_s, iso(now().addDays(1))));
+        const Post p =
+            create(createBody(start == u"draft"_s ? u"draft"_s : u"schedule"_s, iso(now().addDays(1))));
         QCOMPARE(p.status, start);
         body[u"version"_s] = p.version + versionOffset;
         const HttpResult r = m_server->asOwner(method, u"/api/posts/"_s + p.id + suffix, body);
@@ -234,11 +248,16 @@ private Q_SLOTS:
     {
         const Post p = create(createBody(u"draft"_s));
         QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/"_s + p.id).status, 400);
-        QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/%1?version=%2"_s.arg(p.id).arg(p.version + 1)).status, 409);
-        QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/%1?version=%2"_s.arg(p.id).arg(p.version)).status, 200);
+        QCOMPARE(
+            m_server->asOwner("DELETE", u"/api/posts/%1?version=%2"_s.arg(p.id).arg(p.version + 1)).status,
+            409);
+        QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/%1?version=%2"_s.arg(p.id).arg(p.version)).status,
+                 200);
         QCOMPARE(m_server->asOwner("GET", u"/api/posts/"_s + p.id).status, 404);
-        QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/%1?version=%2"_s.arg(p.id).arg(p.version)).status, 404);
-        QCOMPARE(m_server->asOwner("PATCH", u"/api/posts/"_s + p.id, QJsonObject{{u"version"_s, 1}}).status, 404);
+        QCOMPARE(m_server->asOwner("DELETE", u"/api/posts/%1?version=%2"_s.arg(p.id).arg(p.version)).status,
+                 404);
+        QCOMPARE(m_server->asOwner("PATCH", u"/api/posts/"_s + p.id, QJsonObject{{u"version"_s, 1}}).status,
+                 404);
     }
 
     // Pages of a list, read while posts are added before and after the page boundary, hold every
@@ -258,7 +277,8 @@ private Q_SLOTS:
         QSet<QString> original;
         for (int i = 0; i < 23; ++i) {
             // Groups of three share one time, so the page boundary falls between equal times.
-            QJsonObject body{{u"client_id"_s, client}, {u"action"_s, u"draft"_s},
+            QJsonObject body{{u"client_id"_s, client},
+                             {u"action"_s, u"draft"_s},
                              {u"scheduled_at"_s, iso(base.addSecs(3600 * (i / 3)))}};
             original.insert(create(body).id);
         }
@@ -282,9 +302,11 @@ private Q_SLOTS:
             }
             cursor = page[u"next_cursor"_s].toString();
             // Between pages, one post lands at the very start and one at the very end of the list.
-            create(QJsonObject{{u"client_id"_s, client}, {u"action"_s, u"draft"_s},
+            create(QJsonObject{{u"client_id"_s, client},
+                               {u"action"_s, u"draft"_s},
                                {u"scheduled_at"_s, iso(base.addDays(-1 - pages))}});
-            create(QJsonObject{{u"client_id"_s, client}, {u"action"_s, u"draft"_s},
+            create(QJsonObject{{u"client_id"_s, client},
+                               {u"action"_s, u"draft"_s},
                                {u"scheduled_at"_s, iso(base.addDays(1 + pages))}});
             ++pages;
         } while (!cursor.isEmpty() && pages < 50);
@@ -297,11 +319,16 @@ private Q_SLOTS:
         const QString client = addClient(u"Window"_s, {});
         const QDateTime from = now().addDays(20);
         const QDateTime to = from.addDays(1);
-        const QString atFrom = create(QJsonObject{{u"client_id"_s, client}, {u"action"_s, u"draft"_s},
-                                                  {u"scheduled_at"_s, iso(from)}}).id;
-        create(QJsonObject{{u"client_id"_s, client}, {u"action"_s, u"draft"_s}, {u"scheduled_at"_s, iso(to)}});
+        const QString atFrom =
+            create(QJsonObject{
+                       {u"client_id"_s, client}, {u"action"_s, u"draft"_s}, {u"scheduled_at"_s, iso(from)}})
+                .id;
+        create(
+            QJsonObject{{u"client_id"_s, client}, {u"action"_s, u"draft"_s}, {u"scheduled_at"_s, iso(to)}});
         const QJsonObject page =
-            m_server->asOwner("GET", u"/api/posts?client_id=%1&from=%2&to=%3&limit=200"_s.arg(client, iso(from), iso(to)))
+            m_server
+                ->asOwner("GET", u"/api/posts?client_id=%1&from=%2&to=%3&limit=200"_s.arg(client, iso(from),
+                                                                                          iso(to)))
                 .json();
         const QJsonArray items = page[u"items"_s].toArray();
         QCOMPARE(items.size(), 1);
@@ -314,7 +341,9 @@ private Q_SLOTS:
         EventReader events(m_server->url(u"/api/events"_s), m_server->owner.accessToken);
         QVERIFY(events.waitFor(u"never"_s, {}, 200) == std::nullopt);
         const Post p = create(createBody(u"publish_now"_s));
-        auto isThis = [&p](const QJsonObject &d) { return d[u"id"_s].toString() == p.id; };
+        auto isThis = [&p](const QJsonObject &d) {
+            return d[u"id"_s].toString() == p.id;
+        };
         QVERIFY(events.waitFor(u"post.updated"_s, isThis));
         QTRY_COMPARE(fetch(p.id).status, u"publishing"_s);
         letPublisherFinish();
@@ -328,9 +357,8 @@ private Q_SLOTS:
             QVERIFY(t.permalink && t.permalink->startsWith(u"https://"_s));
             QVERIFY(t.platformPostId.has_value());
         }
-        const auto note = events.waitFor(u"notification"_s, [&p](const QJsonObject &d) {
-            return d[u"post_id"_s].toString() == p.id;
-        });
+        const auto note = events.waitFor(
+            u"notification"_s, [&p](const QJsonObject &d) { return d[u"post_id"_s].toString() == p.id; });
         QVERIFY(note);
         QVERIFY(!(*note)[u"title"_s].toString().isEmpty());
         QVERIFY(!(*note)[u"kind"_s].toString().contains(u"fail"_s));
@@ -342,26 +370,28 @@ private Q_SLOTS:
     {
         const QString client = addClient(u"Kumo Ramen"_s, {});
         const QString account = addAccount(client, u"x"_s, u"kumo_ramen"_s);
-        QCOMPARE(m_server->asOwner("DELETE", u"/api/clients/%1/accounts/%2"_s.arg(client, account)).status, 200);
+        QCOMPARE(m_server->asOwner("DELETE", u"/api/clients/%1/accounts/%2"_s.arg(client, account)).status,
+                 200);
         EventReader events(m_server->url(u"/api/events"_s), m_server->owner.accessToken);
-        const Post p = create(QJsonObject{{u"client_id"_s, client}, {u"caption"_s, u"Ramen"_s},
-                                          {u"targets"_s, QJsonArray{target(account)}}, {u"action"_s, u"publish_now"_s}});
+        const Post p = create(QJsonObject{{u"client_id"_s, client},
+                                          {u"caption"_s, u"Ramen"_s},
+                                          {u"targets"_s, QJsonArray{target(account)}},
+                                          {u"action"_s, u"publish_now"_s}});
         QTRY_COMPARE(fetch(p.id).status, u"publishing"_s);
         letPublisherFinish();
         QTRY_COMPARE(fetch(p.id).status, u"failed"_s);
         const Post failed = fetch(p.id);
         QVERIFY2(failed.lastError.contains(u"@kumo_ramen"_s), qPrintable(failed.lastError));
         QCOMPARE(failed.targets[0].status, u"failed"_s);
-        const auto note = events.waitFor(u"notification"_s, [&p](const QJsonObject &d) {
-            return d[u"post_id"_s].toString() == p.id;
-        });
+        const auto note = events.waitFor(
+            u"notification"_s, [&p](const QJsonObject &d) { return d[u"post_id"_s].toString() == p.id; });
         QVERIFY(note);
         QVERIFY((*note)[u"kind"_s].toString().contains(u"fail"_s));
         QCOMPARE((*note)[u"body"_s].toString(), failed.lastError);
 
         addAccount(client, u"x"_s, u"kumo_ramen"_s);
-        const HttpResult r =
-            m_server->asOwner("POST", u"/api/posts/%1/retry"_s.arg(p.id), QJsonObject{{u"version"_s, failed.version}});
+        const HttpResult r = m_server->asOwner("POST", u"/api/posts/%1/retry"_s.arg(p.id),
+                                               QJsonObject{{u"version"_s, failed.version}});
         QCOMPARE(r.status, 200);
         QTRY_COMPARE(fetch(p.id).status, u"publishing"_s);
         letPublisherFinish();
@@ -379,18 +409,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("blocking"); // messages of the blocking issues
 
         const QString link = u"Order at bloombakery.com/order"_s;
-        QTest::newRow("short text on X") << u"Hello"_s << u"x"_s << QStringList() << false << 0.015 << QStringList();
+        QTest::newRow("short text on X")
+            << u"Hello"_s << u"x"_s << QStringList() << false << 0.015 << QStringList();
         QTest::newRow("link on X") << link << u"x"_s << QStringList() << false << 0.20 << QStringList();
         QTest::newRow("thread parts counted")
-            << link << u"x"_s << QStringList{u"Part two"_s, u"   "_s, u"Part three"_s} << false << 0.23 << QStringList();
+            << link << u"x"_s << QStringList{u"Part two"_s, u"   "_s, u"Part three"_s} << false << 0.23
+            << QStringList();
         QTest::newRow("281 on X") << QString(281, u'a') << u"x"_s << QStringList() << false << 0.015
                                   << QStringList{u"1 characters over the X limit."_s};
-        QTest::newRow("long thread part") << u"Hi"_s << u"x"_s << QStringList{QString(300, u'b')} << false << 0.03
-                                          << QStringList{u"Part 2 of the thread is 20 characters over the X limit."_s};
-        QTest::newRow("Instagram without media") << u"Hi"_s << u"instagram"_s << QStringList() << false << 0.0
-                                                 << QStringList{u"Instagram needs at least one photo or video."_s};
-        QTest::newRow("Instagram with media, long") << QString(2201, u'c') << u"instagram"_s << QStringList() << true
-                                                    << 0.0 << QStringList{u"1 characters over the Instagram limit."_s};
+        QTest::newRow("long thread part")
+            << u"Hi"_s << u"x"_s << QStringList{QString(300, u'b')} << false << 0.03
+            << QStringList{u"Part 2 of the thread is 20 characters over the X limit."_s};
+        QTest::newRow("Instagram without media")
+            << u"Hi"_s << u"instagram"_s << QStringList() << false << 0.0
+            << QStringList{u"Instagram needs at least one photo or video."_s};
+        QTest::newRow("Instagram with media, long")
+            << QString(2201, u'c') << u"instagram"_s << QStringList() << true << 0.0
+            << QStringList{u"1 characters over the Instagram limit."_s};
     }
 
     void preview()
@@ -406,11 +441,12 @@ private Q_SLOTS:
         if (!thread.isEmpty())
             options[u"thread"_s] = QJsonArray::fromStringList(thread);
         const QString account = platform == u"x"_s ? m_x : m_instagram;
-        const QJsonObject body{
-            {u"client_id"_s, m_client},
-            {u"caption"_s, caption},
-            {u"targets"_s, QJsonArray{target(account, options)}},
-            {u"media"_s, withMedia ? QJsonArray{QJsonObject{{u"media_id"_s, m_mediaId}, {u"crop"_s, u"4:5"_s}}} : QJsonArray()}};
+        const QJsonObject body{{u"client_id"_s, m_client},
+                               {u"caption"_s, caption},
+                               {u"targets"_s, QJsonArray{target(account, options)}},
+                               {u"media"_s, withMedia ? QJsonArray{QJsonObject{{u"media_id"_s, m_mediaId},
+                                                                               {u"crop"_s, u"4:5"_s}}}
+                                                      : QJsonArray()}};
         const HttpResult r = m_server->asOwner("POST", u"/api/posts/preview"_s, body);
         QCOMPARE(r.status, 200);
         const QJsonObject o = r.json();
@@ -440,7 +476,8 @@ private Q_SLOTS:
                                {u"targets"_s, QJsonArray{target(ig), target(x)}},
                                {u"media"_s, QJsonArray()}};
         const QJsonObject o = m_server->asOwner("POST", u"/api/posts/preview"_s, body).json();
-        QCOMPARE(o[u"confirmation"_s].toString(), u"Posting to @preview_ig on Instagram and @preview_x on X"_s);
+        QCOMPARE(o[u"confirmation"_s].toString(),
+                 u"Posting to @preview_ig on Instagram and @preview_x on X"_s);
         const QJsonArray targets = o[u"targets"_s].toArray();
         QCOMPARE(targets.size(), 2);
         QCOMPARE(targets[0][u"handle"_s].toString(), u"preview_ig"_s);
@@ -449,8 +486,9 @@ private Q_SLOTS:
         QVERIFY(targets[1][u"issues"_s][0][u"blocking"_s].toBool());
         QCOMPARE(o[u"ok"_s].toBool(), false);
 
-        QCOMPARE(m_server->asOwner("POST", u"/api/posts/preview"_s,
-                                   QJsonObject{{u"client_id"_s, client}, {u"targets"_s, QJsonArray{target(m_x)}}})
+        QCOMPARE(m_server
+                     ->asOwner("POST", u"/api/posts/preview"_s,
+                               QJsonObject{{u"client_id"_s, client}, {u"targets"_s, QJsonArray{target(m_x)}}})
                      .status,
                  400);
     }

@@ -32,9 +32,11 @@ private Q_SLOTS:
 
         QVERIFY2(server.start(), qPrintable(server.lastError()));
         QCOMPARE(server.port(), port);
-        QCOMPARE(httpRequest("GET", server.baseUrl() + u"/api/auth/me"_s, {}, owner->accessToken).status, 200);
-        QCOMPARE(httpRequest("GET", server.baseUrl() + u"/api/auth/status"_s).json().value(u"setup_required"_s),
-                 QJsonValue(false));
+        QCOMPARE(httpRequest("GET", server.baseUrl() + u"/api/auth/me"_s, {}, owner->accessToken).status,
+                 200);
+        QCOMPARE(
+            httpRequest("GET", server.baseUrl() + u"/api/auth/status"_s).json().value(u"setup_required"_s),
+            QJsonValue(false));
     }
 
     // The demo workspace: several clients in different zones with posting times, Instagram and X
@@ -78,11 +80,14 @@ private Q_SLOTS:
         QString cursor;
         do {
             const QJsonObject page =
-                QJsonDocument::fromJson(get(window + (cursor.isEmpty() ? QString() : u"&cursor="_s + cursor)).body).object();
+                QJsonDocument::fromJson(
+                    get(window + (cursor.isEmpty() ? QString() : u"&cursor="_s + cursor)).body)
+                    .object();
             for (const QJsonValue &p : page[u"items"_s].toArray()) {
                 ++total;
                 ++byStatus[p[u"status"_s].toString()];
-                const QDateTime at = QDateTime::fromString(p[u"scheduled_at"_s].toString(), Qt::ISODateWithMs);
+                const QDateTime at =
+                    QDateTime::fromString(p[u"scheduled_at"_s].toString(), Qt::ISODateWithMs);
                 before += at.isValid() && at < now.addDays(-7) ? 1 : 0;
                 after += at.isValid() && at > now.addDays(30) ? 1 : 0;
             }

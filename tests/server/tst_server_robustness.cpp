@@ -38,12 +38,16 @@ private Q_SLOTS:
         QVERIFY(m_server->startWithOwner());
         m_client = m_server
                        ->asOwner("POST", u"/api/clients"_s,
-                                 QJsonObject{{u"name"_s, u"Robust"_s}, {u"color"_s, u"#007AFF"_s},
-                                             {u"timezone"_s, u"UTC"_s}, {u"posting_times"_s, QJsonArray()}})
+                                 QJsonObject{{u"name"_s, u"Robust"_s},
+                                             {u"color"_s, u"#007AFF"_s},
+                                             {u"timezone"_s, u"UTC"_s},
+                                             {u"posting_times"_s, QJsonArray()}})
                        .json()
                        .value(u"id"_s)
                        .toString();
-        m_post = m_server->asOwner("POST", u"/api/posts"_s, QJsonObject{{u"client_id"_s, m_client}, {u"action"_s, u"draft"_s}})
+        m_post = m_server
+                     ->asOwner("POST", u"/api/posts"_s,
+                               QJsonObject{{u"client_id"_s, m_client}, {u"action"_s, u"draft"_s}})
                      .json()
                      .value(u"id"_s)
                      .toString();
@@ -62,41 +66,54 @@ private Q_SLOTS:
             const char *method;
             QString path;
         } endpoints[] = {
-            {"POST", u"/api/auth/login"_s},          {"POST", u"/api/auth/refresh"_s},
-            {"POST", u"/api/auth/password"_s},       {"POST", u"/api/clients"_s},
-            {"PATCH", u"/api/clients/%c"_s},         {"POST", u"/api/posts"_s},
-            {"PATCH", u"/api/posts/%p"_s},           {"POST", u"/api/posts/%p/schedule"_s},
-            {"POST", u"/api/posts/preview"_s},       {"POST", u"/api/presence/heartbeat"_s},
+            {"POST", u"/api/auth/login"_s},
+            {"POST", u"/api/auth/refresh"_s},
+            {"POST", u"/api/auth/password"_s},
+            {"POST", u"/api/clients"_s},
+            {"PATCH", u"/api/clients/%c"_s},
+            {"POST", u"/api/posts"_s},
+            {"PATCH", u"/api/posts/%p"_s},
+            {"POST", u"/api/posts/%p/schedule"_s},
+            {"POST", u"/api/posts/preview"_s},
+            {"POST", u"/api/presence/heartbeat"_s},
             {"POST", u"/api/clients/%c/accounts/dev"_s},
         };
         for (const auto &e : endpoints) {
             const QString name = QString::fromLatin1(e.method) + u' ' + e.path;
-            QTest::newRow(qPrintable(name + u": not JSON"_s)) << QByteArray(e.method) << e.path << QByteArray("{nope");
-            QTest::newRow(qPrintable(name + u": a list"_s)) << QByteArray(e.method) << e.path << QByteArray("[1, 2]");
+            QTest::newRow(qPrintable(name + u": not JSON"_s))
+                << QByteArray(e.method) << e.path << QByteArray("{nope");
+            QTest::newRow(qPrintable(name + u": a list"_s))
+                << QByteArray(e.method) << e.path << QByteArray("[1, 2]");
             QTest::newRow(qPrintable(name + u": empty"_s)) << QByteArray(e.method) << e.path << QByteArray();
             QTest::newRow(qPrintable(name + u": huge"_s)) << QByteArray(e.method) << e.path << huge;
         }
-        QTest::newRow("login without password") << QByteArray("POST") << u"/api/auth/login"_s << QByteArray("{}");
-        QTest::newRow("version as text") << QByteArray("PATCH") << u"/api/posts/%p"_s << QByteArray(R"({"version": "1"})");
-        QTest::newRow("version with a fraction") << QByteArray("PATCH") << u"/api/posts/%p"_s
-                                                 << QByteArray(R"({"version": 1.5})");
+        QTest::newRow("login without password")
+            << QByteArray("POST") << u"/api/auth/login"_s << QByteArray("{}");
+        QTest::newRow("version as text")
+            << QByteArray("PATCH") << u"/api/posts/%p"_s << QByteArray(R"({"version": "1"})");
+        QTest::newRow("version with a fraction")
+            << QByteArray("PATCH") << u"/api/posts/%p"_s << QByteArray(R"({"version": 1.5})");
         QTest::newRow("targets as object") << QByteArray("POST") << u"/api/posts"_s
                                            << QByteArray(R"({"client_id": "%c", "targets": {"a": 1}})");
-        QTest::newRow("target not an object") << QByteArray("POST") << u"/api/posts"_s
-                                              << QByteArray(R"({"client_id": "%c", "targets": [3]})");
-        QTest::newRow("target without account") << QByteArray("POST") << u"/api/posts"_s
-                                                << QByteArray(R"({"client_id": "%c", "targets": [{}]})");
-        QTest::newRow("options as text") << QByteArray("POST") << u"/api/posts/preview"_s
-                                         << QByteArray(R"({"client_id": "%c", "targets": [{"account_id": "a", "options": "x"}]})");
-        QTest::newRow("caption as number") << QByteArray("POST") << u"/api/posts"_s
-                                           << QByteArray(R"({"client_id": "%c", "caption": 5})");
+        QTest::newRow("target not an object")
+            << QByteArray("POST") << u"/api/posts"_s << QByteArray(R"({"client_id": "%c", "targets": [3]})");
+        QTest::newRow("target without account")
+            << QByteArray("POST") << u"/api/posts"_s << QByteArray(R"({"client_id": "%c", "targets": [{}]})");
+        QTest::newRow("options as text")
+            << QByteArray("POST") << u"/api/posts/preview"_s
+            << QByteArray(R"({"client_id": "%c", "targets": [{"account_id": "a", "options": "x"}]})");
+        QTest::newRow("caption as number")
+            << QByteArray("POST") << u"/api/posts"_s << QByteArray(R"({"client_id": "%c", "caption": 5})");
         QTest::newRow("unknown action") << QByteArray("POST") << u"/api/posts"_s
                                         << QByteArray(R"({"client_id": "%c", "action": "launch"})");
-        QTest::newRow("heartbeat state unknown") << QByteArray("POST") << u"/api/presence/heartbeat"_s
-                                                 << QByteArray(R"({"state": "asleep"})");
-        QTest::newRow("list limit not a number") << QByteArray("GET") << u"/api/posts?limit=lots"_s << QByteArray();
-        QTest::newRow("list with unknown status") << QByteArray("GET") << u"/api/posts?status=lost"_s << QByteArray();
-        QTest::newRow("list from not a time") << QByteArray("GET") << u"/api/posts?from=yesterday"_s << QByteArray();
+        QTest::newRow("heartbeat state unknown")
+            << QByteArray("POST") << u"/api/presence/heartbeat"_s << QByteArray(R"({"state": "asleep"})");
+        QTest::newRow("list limit not a number")
+            << QByteArray("GET") << u"/api/posts?limit=lots"_s << QByteArray();
+        QTest::newRow("list with unknown status")
+            << QByteArray("GET") << u"/api/posts?status=lost"_s << QByteArray();
+        QTest::newRow("list from not a time")
+            << QByteArray("GET") << u"/api/posts?from=yesterday"_s << QByteArray();
         QTest::newRow("list order sideways") << QByteArray("GET") << u"/api/posts?order=up"_s << QByteArray();
     }
 
@@ -125,9 +142,10 @@ private Q_SLOTS:
         m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, refresh}});
         const QString access = tokens[u"access_token"_s].toString();
         m_server->call("GET", u"/api/auth/me?token=%1"_s.arg(access), {}, access);
-        const QString link = m_server->call("POST", u"/api/clients/%1/accounts/connect/x"_s.arg(m_client), {}, access)
-                                 .json()[u"authorize_url"_s]
-                                 .toString();
+        const QString link =
+            m_server->call("POST", u"/api/clients/%1/accounts/connect/x"_s.arg(m_client), {}, access)
+                .json()[u"authorize_url"_s]
+                .toString();
         httpRequest("GET", link);
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(u"corvanel.server.requests=false"_s);

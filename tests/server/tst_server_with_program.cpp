@@ -73,37 +73,45 @@ private Q_SLOTS:
 
     void syncReadsEveryRecord()
     {
-        const QJsonValue created = finish(m_owner->api.post(
-                                              u"/api/clients"_s,
-                                              QJsonObject{{u"name"_s, u"Bloom"_s}, {u"color"_s, u"#FF9500"_s},
-                                                          {u"timezone"_s, u"Europe/London"_s},
-                                                          {u"posting_times"_s, QJsonArray{u"09:00"_s}}, {u"notes"_s, u""_s}}))
-                                       .result();
+        const QJsonValue created =
+            finish(
+                m_owner->api.post(u"/api/clients"_s, QJsonObject{{u"name"_s, u"Bloom"_s},
+                                                                 {u"color"_s, u"#FF9500"_s},
+                                                                 {u"timezone"_s, u"Europe/London"_s},
+                                                                 {u"posting_times"_s, QJsonArray{u"09:00"_s}},
+                                                                 {u"notes"_s, u""_s}}))
+                .result();
         m_client = created[u"id"_s].toString();
         finish(m_owner->api.post(u"/api/clients/%1/accounts/dev"_s.arg(m_client),
                                  QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"bloom_x1"_s}}))
             .result();
-        finish(m_owner->api.post(u"/api/posts"_s, QJsonObject{{u"id"_s, u"00000000000000000000000000000001"_s},
-                                                             {u"client_id"_s, m_client}, {u"caption"_s, u"Hi"_s},
-                                                             {u"targets"_s, QJsonArray()}, {u"media"_s, QJsonArray()},
-                                                             {u"scheduled_at"_s, QJsonValue::Null},
-                                                             {u"timezone"_s, u"Europe/London"_s},
-                                                             {u"action"_s, u"schedule"_s}}))
+        finish(
+            m_owner->api.post(u"/api/posts"_s, QJsonObject{{u"id"_s, u"00000000000000000000000000000001"_s},
+                                                           {u"client_id"_s, m_client},
+                                                           {u"caption"_s, u"Hi"_s},
+                                                           {u"targets"_s, QJsonArray()},
+                                                           {u"media"_s, QJsonArray()},
+                                                           {u"scheduled_at"_s, QJsonValue::Null},
+                                                           {u"timezone"_s, u"Europe/London"_s},
+                                                           {u"action"_s, u"schedule"_s}}))
             .result();
 
         const auto clients = recordsFromJson<Client>(
-            finish(m_owner->api.get(u"/api/clients"_s, {{u"include_archived"_s, u"true"_s}})).result().toArray());
+            finish(m_owner->api.get(u"/api/clients"_s, {{u"include_archived"_s, u"true"_s}}))
+                .result()
+                .toArray());
         QCOMPARE(clients.size(), 1);
-        const auto accounts =
-            recordsFromJson<Account>(finish(m_owner->api.get(u"/api/clients/-/accounts"_s)).result().toArray());
+        const auto accounts = recordsFromJson<Account>(
+            finish(m_owner->api.get(u"/api/clients/-/accounts"_s)).result().toArray());
         QCOMPARE(accounts.size(), 1);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QJsonObject page = finish(m_owner->api.get(u"/api/posts"_s, {{u"from"_s, Timestamp(now.addDays(-35)).toIso()},
-                                                                           {u"to"_s, Timestamp(now.addDays(150)).toIso()},
-                                                                           {u"limit"_s, 200},
-                                                                           {u"cursor"_s, QVariant()}}))
-                                     .result()
-                                     .toObject();
+        const QJsonObject page =
+            finish(m_owner->api.get(u"/api/posts"_s, {{u"from"_s, Timestamp(now.addDays(-35)).toIso()},
+                                                      {u"to"_s, Timestamp(now.addDays(150)).toIso()},
+                                                      {u"limit"_s, 200},
+                                                      {u"cursor"_s, QVariant()}}))
+                .result()
+                .toObject();
         const auto posts = recordsFromJson<Post>(page[u"items"_s].toArray());
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].status, u"scheduled"_s);
@@ -111,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(page[u"next_cursor"_s].isNull());
         const QJsonObject drafts =
             finish(m_owner->api.get(u"/api/posts"_s, {{u"status"_s, QVariantList{u"draft"_s, u"failed"_s}},
-                                                      {u"order"_s, u"desc"_s}, {u"limit"_s, 200}}))
+                                                      {u"order"_s, u"desc"_s},
+                                                      {u"limit"_s, 200}}))
                 .result()
                 .toObject();
         QVERIFY(drafts[u"items"_s].toArray().isEmpty());
@@ -130,7 +139,8 @@ private Q_SLOTS:
                                   QJsonObject{{u"caption"_s, u"Changed"_s}, {u"version"_s, 1}}))
             .result();
         QTRY_VERIFY(std::any_of(received.begin(), received.end(), [](const LiveEvent &e) {
-            return e.type == u"post.updated"_s && e.data[u"id"_s].toString() == u"00000000000000000000000000000001"_s;
+            return e.type == u"post.updated"_s &&
+                   e.data[u"id"_s].toString() == u"00000000000000000000000000000001"_s;
         }));
         live.stop();
     }
@@ -150,7 +160,9 @@ private Q_SLOTS:
         QCOMPARE(task->state(), UploadState::Done);
         QCOMPARE(task->result()->brief.width, 200);
         const QJsonArray library =
-            finish(m_owner->api.get(u"/api/clients/%1/media"_s.arg(m_client), {{u"limit"_s, 300}})).result().toArray();
+            finish(m_owner->api.get(u"/api/clients/%1/media"_s.arg(m_client), {{u"limit"_s, 300}}))
+                .result()
+                .toArray();
         QCOMPARE(library.first()[u"id"_s].toString(), task->result()->id);
     }
 
@@ -164,7 +176,8 @@ private Q_SLOTS:
             httpRequest("POST", handoff.url, "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
         QCOMPARE(confirmed.status, 200);
         QCOMPARE(finish(device.api.claimHandoff(handoff)).result(), true);
-        QCOMPARE(Me::fromJson(finish(device.api.get(u"/api/auth/me"_s)).result().toObject()).role, u"owner"_s);
+        QCOMPARE(Me::fromJson(finish(device.api.get(u"/api/auth/me"_s)).result().toObject()).role,
+                 u"owner"_s);
         const auto again = finish(device.api.claimHandoff(handoff));
         QVERIFY(again.apiError);
         QCOMPARE(again.apiError->status(), 410);

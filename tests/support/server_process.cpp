@@ -51,8 +51,8 @@ bool ServerProcess::start()
             m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         else
             m_process->setStandardErrorFile(QProcess::nullDevice());
-        QStringList args{u"--host"_s, u"127.0.0.1"_s, u"--port"_s, QString::number(m_port), u"--data"_s,
-                         m_dataDir.path()};
+        QStringList args{u"--host"_s, u"127.0.0.1"_s,  u"--port"_s, QString::number(m_port),
+                         u"--data"_s, m_dataDir.path()};
         args += m_extraArgs;
         m_process->start(QStringLiteral(CORVANEL_SERVER_BINARY), args);
         if (!m_process->waitForStarted(10000)) {
@@ -61,7 +61,8 @@ bool ServerProcess::start()
         }
         QElapsedTimer waited;
         waited.start();
-        while (!m_process->canReadLine() && m_process->state() == QProcess::Running && waited.elapsed() < 15000)
+        while (!m_process->canReadLine() && m_process->state() == QProcess::Running &&
+               waited.elapsed() < 15000)
             m_process->waitForReadyRead(250);
         const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
         const auto match = listening.match(line);
@@ -122,7 +123,8 @@ HttpResult httpRequest(const QByteArray &method, const QString &url, const QByte
     return result;
 }
 
-std::optional<ServerTokens> setupOwner(const QString &baseUrl, const QString &password, const QString &timezone)
+std::optional<ServerTokens> setupOwner(const QString &baseUrl, const QString &password,
+                                       const QString &timezone)
 {
     const QByteArray body = QJsonDocument(QJsonObject{{u"password"_s, password}, {u"timezone"_s, timezone}})
                                 .toJson(QJsonDocument::Compact);

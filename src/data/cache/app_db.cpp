@@ -119,8 +119,7 @@ public:
     }
 
     // Runs `work` in one transaction: all of it is committed, or none of it when it throws.
-    template <typename F>
-    void transaction(F work)
+    template <typename F> void transaction(F work)
     {
         QSqlDatabase &db = database();
         if (!db.transaction())
@@ -245,13 +244,12 @@ const QString postKind = u"post"_s;
 } // namespace
 
 AppDb::AppDb(const QString &directory, const Clock &clock, QObject *parent)
-    : QObject(parent)
-    , m_path(QDir(cacheFolder(directory)).filePath(fileName.toString()))
-    , m_clock(clock)
-    , m_worker(std::make_unique<QObject>())
+    : QObject(parent), m_path(QDir(cacheFolder(directory)).filePath(fileName.toString())), m_clock(clock),
+      m_worker(std::make_unique<QObject>())
 {
     static QAtomicInteger<quint64> instances;
-    m_connection = std::make_unique<Connection>(m_path, u"corvanel-cache-%1"_s.arg(instances.fetchAndAddRelaxed(1)));
+    m_connection =
+        std::make_unique<Connection>(m_path, u"corvanel-cache-%1"_s.arg(instances.fetchAndAddRelaxed(1)));
     m_thread.setObjectName(u"corvanel-cache"_s);
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -283,8 +281,7 @@ void AppDb::notify(Tables tables)
     toOwnThread([this, tables] { Q_EMIT tablesChanged(tables); });
 }
 
-template <typename T>
-QCoro::Task<T> AppDb::call(std::function<T(Connection &)> job)
+template <typename T> QCoro::Task<T> AppDb::call(std::function<T(Connection &)> job)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
@@ -335,7 +332,8 @@ QCoro::Task<> AppDb::upsertAll(QList<CachedEntity> rows)
 
 std::optional<QJsonObject> AppDb::readPost(Connection &c, const QString &id)
 {
-    QSqlQuery query = c.run(u"SELECT CAST(json AS BLOB) FROM entities WHERE kind = ? AND id = ?"_s, {postKind, id});
+    QSqlQuery query =
+        c.run(u"SELECT CAST(json AS BLOB) FROM entities WHERE kind = ? AND id = ?"_s, {postKind, id});
     if (!query.next())
         return std::nullopt;
     return cache::decodeRow(query.value(0), postKind, id);
@@ -509,11 +507,10 @@ QCoro::Task<std::optional<QString>> AppDb::getKv(QString key)
 QCoro::Task<> AppDb::setKv(QString key, std::optional<QString> value)
 {
     return call<void>([this, key, value](Connection &c) {
-        const QSqlQuery query =
-            value ? c.run(u"INSERT INTO kv (key, value) VALUES (?, ?)"
-                          " ON CONFLICT (key) DO UPDATE SET value = excluded.value"_s,
-                          {cache::text(key), cache::text(*value)})
-                  : c.run(u"DELETE FROM kv WHERE key = ?"_s, {key});
+        const QSqlQuery query = value ? c.run(u"INSERT INTO kv (key, value) VALUES (?, ?)"
+                                              " ON CONFLICT (key) DO UPDATE SET value = excluded.value"_s,
+                                              {cache::text(key), cache::text(*value)})
+                                      : c.run(u"DELETE FROM kv WHERE key = ?"_s, {key});
         if (query.numRowsAffected() > 0)
             notify(Table::Kv);
     });

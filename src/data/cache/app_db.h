@@ -79,10 +79,9 @@ struct PostsFilter
 namespace cache {
 // The open database as the worker thread holds it.
 class Connection;
-}
+} // namespace cache
 
-template <typename T>
-class Watch;
+template <typename T> class Watch;
 
 // The program's local SQLite cache: the clients, accounts and posts seen (table entities), the changes
 // not yet accepted by the server (outbox) and small named texts (kv).
@@ -95,7 +94,8 @@ class AppDb : public QObject
     Q_OBJECT
 
 public:
-    enum class Table {
+    enum class Table
+    {
         Entities = 0x1,
         Outbox = 0x2,
         Kv = 0x4,
@@ -129,8 +129,7 @@ public:
     template <typename R = QJsonObject>
     std::unique_ptr<Watch<std::optional<R>>> watchEntity(const QString &id);
     // Every row of one kind, in no particular order.
-    template <typename R = QJsonObject>
-    std::unique_ptr<Watch<QList<R>>> watchKind(const QString &kind);
+    template <typename R = QJsonObject> std::unique_ptr<Watch<QList<R>>> watchKind(const QString &kind);
     // Posts, ordered by sort time and then by id.
     template <typename R = QJsonObject>
     std::unique_ptr<Watch<QList<R>>> watchPosts(const PostsFilter &filter);
@@ -161,15 +160,13 @@ Q_SIGNALS:
     void tablesChanged(corvanel::AppDb::Tables tables);
 
 private:
-    template <typename T>
-    friend class Watch;
+    template <typename T> friend class Watch;
 
     // Runs `job` on the worker, after every job queued before it.
     void post(std::function<void(cache::Connection &)> job);
     // Runs `fn` on the AppDb's own thread.
     void toOwnThread(std::function<void()> fn);
-    template <typename T>
-    QCoro::Task<T> call(std::function<T(cache::Connection &)> job);
+    template <typename T> QCoro::Task<T> call(std::function<T(cache::Connection &)> job);
     // Tells the watches, from the worker, that a write committed.
     void notify(Tables tables);
 
@@ -232,8 +229,7 @@ private:
 };
 
 // A query of the cache kept current: see AppDb's watch functions.
-template <typename T>
-class Watch final : public WatchBase
+template <typename T> class Watch final : public WatchBase
 {
 public:
     using Query = std::function<T(cache::Connection &)>;
@@ -284,8 +280,7 @@ private:
 
 namespace cache {
 
-template <typename R>
-R decode(const QJsonObject &json)
+template <typename R> R decode(const QJsonObject &json)
 {
     if constexpr (std::is_same_v<R, QJsonObject>)
         return json;
@@ -293,8 +288,7 @@ R decode(const QJsonObject &json)
         return R::fromJson(json);
 }
 
-template <typename R>
-QList<R> decodeAll(const QList<QJsonObject> &rows)
+template <typename R> QList<R> decodeAll(const QList<QJsonObject> &rows)
 {
     if constexpr (std::is_same_v<R, QJsonObject>) {
         return rows;
@@ -317,8 +311,7 @@ std::unique_ptr<Watch<T>> AppDb::makeWatch(Tables tables, std::function<T(cache:
     return watch;
 }
 
-template <typename R>
-std::unique_ptr<Watch<std::optional<R>>> AppDb::watchEntity(const QString &id)
+template <typename R> std::unique_ptr<Watch<std::optional<R>>> AppDb::watchEntity(const QString &id)
 {
     return makeWatch<std::optional<R>>(Table::Entities, [id](cache::Connection &c) -> std::optional<R> {
         const auto json = readPost(c, id);
@@ -328,18 +321,17 @@ std::unique_ptr<Watch<std::optional<R>>> AppDb::watchEntity(const QString &id)
     });
 }
 
-template <typename R>
-std::unique_ptr<Watch<QList<R>>> AppDb::watchKind(const QString &kind)
+template <typename R> std::unique_ptr<Watch<QList<R>>> AppDb::watchKind(const QString &kind)
 {
-    return makeWatch<QList<R>>(Table::Entities,
-                               [kind](cache::Connection &c) { return cache::decodeAll<R>(readKind(c, kind)); });
+    return makeWatch<QList<R>>(
+        Table::Entities, [kind](cache::Connection &c) { return cache::decodeAll<R>(readKind(c, kind)); });
 }
 
-template <typename R>
-std::unique_ptr<Watch<QList<R>>> AppDb::watchPosts(const PostsFilter &filter)
+template <typename R> std::unique_ptr<Watch<QList<R>>> AppDb::watchPosts(const PostsFilter &filter)
 {
-    return makeWatch<QList<R>>(Table::Entities,
-                               [filter](cache::Connection &c) { return cache::decodeAll<R>(readPosts(c, filter)); });
+    return makeWatch<QList<R>>(Table::Entities, [filter](cache::Connection &c) {
+        return cache::decodeAll<R>(readPosts(c, filter));
+    });
 }
 
 } // namespace corvanel

@@ -1,0 +1,45 @@
+#include "core/theme/design_setup.h"
+
+#include "core/theme/tokens.h"
+
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+using namespace Qt::StringLiterals;
+
+Q_IMPORT_QML_PLUGIN(Corvanel_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Corvanel_StylePlugin)
+
+namespace corvanel {
+
+void registerDesignFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QDirIterator it(u":/corvanel/fonts"_s, {u"*.ttf"_s}, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (QFontDatabase::addApplicationFont(file) < 0)
+            qWarning("Font not loaded: %s", qUtf8Printable(file));
+    }
+    QFont base(kSansFamily.toString());
+    base.setPixelSize(14);
+    QGuiApplication::setFont(base);
+}
+
+void setUpDesignSystem(QQmlEngine &engine)
+{
+    registerDesignFonts();
+    // Our own style of the toolkit's controls; whatever it does not restyle comes from Basic.
+    QQuickStyle::setStyle(u"Corvanel.Style"_s);
+    // Our modules are compiled into the program, under the resource root.
+    engine.addImportPath(u"qrc:/"_s);
+}
+
+} // namespace corvanel

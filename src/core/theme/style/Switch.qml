@@ -1,0 +1,3 @@
+import Corvanel.Design
+
+TamvoSwitch {}

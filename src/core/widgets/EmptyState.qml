@@ -1,0 +1,66 @@
+import QtQuick
+import Corvanel.Design
+
+// What a list shows when it has nothing: an icon, a title, an optional message and action.
+Item {
+    id: root
+    property string icon
+    property string title
+    property string message
+    property string actionLabel
+    signal action()
+
+    implicitWidth: column.implicitWidth + 80
+    implicitHeight: column.implicitHeight + 80
+
+    FadeSlideIn {
+        index: 0
+        anchors.centerIn: parent
+        width: column.implicitWidth
+        height: column.implicitHeight
+
+        Column {
+            id: column
+            spacing: 0
+            width: Math.min(Math.max(titleLabel.implicitWidth, messageLabel.visible ? Math.min(messageLabel.implicitWidth, 320) : 0, 44),
+                            root.width - 80)
+
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: root.icon
+                size: 44
+                color: Theme.colors.inkTertiary
+            }
+            Item { width: 1; height: 16 }
+            TamvoLabel {
+                id: titleLabel
+                width: parent.width
+                text: root.title
+                textStyle: Theme.text.headline
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+            }
+            Item { width: 1; height: 8; visible: messageLabel.visible }
+            TamvoLabel {
+                id: messageLabel
+                visible: root.message !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, 320)
+                text: root.message
+                textStyle: Theme.text.subhead
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            Item { width: 1; height: 20; visible: actionButton.visible }
+            PillButton {
+                id: actionButton
+                visible: root.actionLabel !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: root.actionLabel
+                style: PillButton.Tinted
+                onClicked: root.action()
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Corvanel.Design
+
+// A network picture cut to a circle, decoded at three times its size for sharp scaling. Only
+// http and https addresses are loaded.
+Item {
+    id: root
+    property string source
+    readonly property int status: image.status
+
+    Image {
+        id: image
+        anchors.fill: parent
+        source: Design.safeImageUrl(root.source)
+        sourceSize.width: Math.round(3 * root.width)
+        sourceSize.height: Math.round(3 * root.height)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        smooth: true
+        mipmap: true
+        visible: false
+    }
+    OpacityMask {
+        anchors.fill: parent
+        source: image
+        visible: image.status === Image.Ready
+        maskSource: Rectangle {
+            width: root.width
+            height: root.height
+            radius: width / 2
+            antialiasing: true
+        }
+    }
+}
