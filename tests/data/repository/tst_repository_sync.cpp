@@ -181,6 +181,34 @@ private Q_SLOTS:
         QCOMPARE(accountIds(h), QStringList{u"a1"_s});
     }
 
+    // A change the server accepts while the window is being read is not taken for a post the server
+    // no longer has: the page that leaves it out was read before.
+    void postsSentDuringASyncStay()
+    {
+        ScriptedServer server;
+        Harness h(server.url());
+        const qint64 nowMs = Timestamp(h.clock.now()).toMSecsSinceEpoch();
+        const Post local = makePost(u"p"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 3600000), u"new"_s);
+        h.store({local});
+        h.queue(u"update"_s, u"p"_s, 1, QJsonObject{{u"caption"_s, u"new"_s}});
+        scriptDirectory(server);
+        server.enqueue(ScriptedServer::Answer{
+            ScriptedServer::response(200, QJsonDocument(pageOf({})).toJson(QJsonDocument::Compact)), u"/api/posts"_s, 500});
+        Post accepted = local;
+        accepted.version = 2;
+        server.enqueueJson(200, accepted.toJson(), u"/api/posts/p"_s);
+        server.enqueueJson(200, pageOf({}), u"/api/posts"_s);
+        server.enqueueJson(200, pageOf({}), u"/api/posts"_s);
+
+        const auto sync = launch(h.repo.syncAll());
+        QVERIFY(QTest::qWaitFor([&server] { return server.requestsFor(u"/api/posts"_s).size() == 1; }));
+        finish(h.repo.drainOutbox()).result();
+        QVERIFY(!sync->finished);
+        QVERIFY(QTest::qWaitFor([&sync] { return sync->finished; }));
+        QVERIFY(sync->value);
+        QCOMPARE(h.post(u"p"_s), std::optional<Post>(accepted));
+    }
+
     // The window is read in at most 25 pages; what lies beyond counts as not returned.
     void windowStopsAfterTwentyFivePages()
     {
