@@ -12,10 +12,17 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <qcoro/qcorotask.h>
+
+Q_IMPORT_QML_PLUGIN(Corvanel_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Corvanel_ClientsPlugin)
+Q_IMPORT_QML_PLUGIN(Corvanel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Corvanel_AuthPlugin)
 
 namespace {
 
@@ -36,6 +43,22 @@ public:
     }
 };
 
+// End-to-end runs name a QML driver that steers the window as a person would; it gets the window.
+void startTestDriver(QQmlEngine &engine, QQuickWindow &window)
+{
+    const QString driver = qEnvironmentVariable("CORVANEL_E2E_DRIVER");
+    if (driver.isEmpty())
+        return;
+    QQmlComponent component(&engine, QUrl::fromLocalFile(driver));
+    QObject *made = component.createWithInitialProperties({{QStringLiteral("window"), QVariant::fromValue(&window)}});
+    if (!made) {
+        qWarning("E2E failed: driver not loaded: %s", qUtf8Printable(component.errorString()));
+        QCoreApplication::exit(1);
+        return;
+    }
+    made->setParent(&window);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,7 +72,13 @@ int main(int argc, char *argv[])
 
     // The cache opens on its worker with the first read; the secure store is the system's.
     AppDb db;
-    TokenStore tokens(std::make_unique<KeychainStore>());
+    // End-to-end runs keep the secrets in memory so that they never touch the machine's keyring.
+    std::unique_ptr<SecureStore> secure;
+    if (qEnvironmentVariableIsSet("CORVANEL_TEST_MEMORY_KEYRING"))
+        secure = std::make_unique<MemorySecureStore>();
+    else
+        secure = std::make_unique<KeychainStore>();
+    TokenStore tokens(std::move(secure));
     // Bounded: a slow or broken cache or keyring delays the window by at most a few seconds.
     const AppSettings settings = QCoro::waitFor(readStartupSettings(db, tokens, Clock::system()));
     AppState state(db, tokens, settings, Clock::system());
@@ -81,6 +110,7 @@ int main(int argc, char *argv[])
                     presence.firstFrameShown();
                 },
                 Qt::SingleShotConnection);
+            startTestDriver(engine, *window);
             break;
         }
     }

@@ -38,7 +38,13 @@ public Q_SLOTS:
                                              Clock::system());
         setUpDesignSystem(*engine);
     }
-    void cleanupTestCase() { m_state.reset(); }
+    // The cache's worker must end while the application still runs.
+    void cleanupTestCase()
+    {
+        m_state.reset();
+        m_tokens.reset();
+        m_db.reset();
+    }
 
 private:
     QTemporaryDir m_dir;

@@ -2,7 +2,7 @@
 
 #include "features/auth/auth_controller.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace corvanel {
 

@@ -2,7 +2,7 @@
 
 #include "state/shell_rules.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace corvanel {
 

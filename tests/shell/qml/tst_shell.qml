@@ -81,7 +81,8 @@ Item {
             const newPost = findNamed(shell, "New post")
             compare(newPost !== null, data.sidebar)
             const close = findNamed(shell, "Close details")
-            compare(close !== null && close.width > 0, data.pane > 0)
+            verify(close !== null)
+            tryCompare(close.parent.parent, "width", data.pane)  // the detail pane
             const tabs = findNamed(shell, "Inbox")
             verify(tabs !== null)
             compare(tabs.Accessible.role === Accessible.PageTab, data.tabs)
