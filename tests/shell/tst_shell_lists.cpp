@@ -89,7 +89,7 @@ private Q_SLOTS:
         clients.removeRows(0, 2);
         QVERIFY(!rows.showsSearch());
         QCOMPARE(switcherButtonAccessibleName(u"All clients"_s), u"Current client: All clients. Switch client"_s);
-        QCOMPARE(ClientSwitcherModel::zoneLabel(u"UTC"_s), u"UTC"_s);
+        QCOMPARE(ClientTexts::zoneLabel(u"UTC"_s), u"UTC"_s);
     }
 
     void routesOfTheShell_data()

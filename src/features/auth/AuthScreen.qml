@@ -46,7 +46,7 @@ Rectangle {
             TamvoLabel {
                 width: parent.width
                 text: auth.title
-                textStyle: Theme.text.title
+                textStyle: Theme.text.title1
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
@@ -72,8 +72,13 @@ Rectangle {
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 Accessible.name: "Server address"
                 focus: visible
-                onTextEdited: auth.server = text
+                onTextChanged: if (text !== auth.server) auth.server = text
                 onAccepted: auth.checkServer()
+                // The check shows the address as it will be used ("https://" added).
+                Connections {
+                    target: auth
+                    function onServerChanged() { if (serverField.text !== auth.server) serverField.text = auth.server }
+                }
                 Icon {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
@@ -99,11 +104,10 @@ Rectangle {
                     id: emailField
                     visible: auth.showsEmailField
                     width: parent.width
-                    text: auth.email
                     placeholderText: "Email"
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     Accessible.name: "Email"
-                    onTextEdited: auth.email = text
+                    onTextChanged: auth.email = text
                     onAccepted: passwordField.forceActiveFocus()
                     KeyNavigation.tab: passwordField
                 }
@@ -119,11 +123,10 @@ Rectangle {
                 TextField {
                     id: passwordField
                     width: parent.width
-                    text: auth.password
                     placeholderText: "Password"
                     echoMode: TextInput.Password
                     Accessible.name: "Password"
-                    onTextEdited: auth.password = text
+                    onTextChanged: auth.password = text
                     onAccepted: auth.setupRequired ? confirmField.forceActiveFocus() : auth.signIn()
                     KeyNavigation.tab: auth.showsConfirmField ? confirmField : null
                 }
@@ -131,11 +134,10 @@ Rectangle {
                     id: confirmField
                     visible: auth.showsConfirmField
                     width: parent.width
-                    text: auth.confirmPassword
                     placeholderText: "Confirm password"
                     echoMode: TextInput.Password
                     Accessible.name: "Confirm password"
-                    onTextEdited: auth.confirmPassword = text
+                    onTextChanged: auth.confirmPassword = text
                     onAccepted: auth.signIn()
                 }
                 Pressable {

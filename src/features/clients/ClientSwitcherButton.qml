@@ -13,7 +13,7 @@ Pressable {
     implicitHeight: 36
     radius: height / 2
     hoverHighlight: true
-    semanticLabel: ClientSwitcherModel.buttonAccessibleName(label)
+    semanticLabel: ClientTexts.switcherButtonName(label)
     activeFocusOnTab: true
     onTapped: switcher.open()
     Keys.onReturnPressed: switcher.open()

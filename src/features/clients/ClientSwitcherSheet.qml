@@ -76,7 +76,7 @@ AdaptiveSheet {
                     initials: parent.initials
                     dotColor: parent.color
                     avatarUrl: parent.avatarUrl
-                    detail: ClientSwitcherModel.zoneLabel(parent.timezone)
+                    detail: ClientTexts.zoneLabel(parent.timezone)
                     selected: AppState.selectedClientId.clientId === parent.id
                     onPicked: sheet.pick(parent.id)
                 }

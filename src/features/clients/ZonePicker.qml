@@ -54,7 +54,7 @@ AdaptiveSheet {
                 height: 44
                 radius: 0
                 hoverHighlight: true
-                semanticLabel: ZonePickerModel.label(modelData)
+                semanticLabel: zones.label(modelData)
                 Accessible.selected: modelData === sheet.currentZone
                 onTapped: sheet.done(modelData)
                 Keys.onReturnPressed: sheet.done(modelData)
@@ -70,7 +70,7 @@ AdaptiveSheet {
                     anchors.right: check.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: ZonePickerModel.label(row.modelData)
+                    text: zones.label(row.modelData)
                     elide: Text.ElideRight
                 }
                 Icon {

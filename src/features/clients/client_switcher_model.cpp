@@ -36,7 +36,7 @@ bool ClientSwitcherModel::showsSearch() const
     return m_showsSearch;
 }
 
-QString ClientSwitcherModel::zoneLabel(const QString &zone)
+QString ClientTexts::zoneLabel(const QString &zone)
 {
     return corvanel::zoneLabel(zone);
 }

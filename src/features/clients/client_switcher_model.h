@@ -33,12 +33,6 @@ public:
     bool showsSearch() const;
     bool showsAllClients() const { return m_search.isEmpty(); }
 
-    Q_INVOKABLE static QString zoneLabel(const QString &zone);
-    Q_INVOKABLE static QString buttonAccessibleName(const QString &label)
-    {
-        return switcherButtonAccessibleName(label);
-    }
-
 Q_SIGNALS:
     void searchChanged();
     void showsSearchChanged();
@@ -52,6 +46,20 @@ private:
 
     QString m_search;
     bool m_showsSearch = false;
+};
+
+// The texts of the client views that come from rules, for QML.
+class ClientTexts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static QString zoneLabel(const QString &zone);
+    Q_INVOKABLE static QString switcherButtonName(const QString &label) { return switcherButtonAccessibleName(label); }
 };
 
 } // namespace corvanel

@@ -1,0 +1,238 @@
+import QtQuick
+import Corvanel.State
+
+// Steers the program's window as a person would, finding controls by their accessible names. Loaded
+// only for end-to-end runs and screenshots (CORVANEL_E2E_DRIVER). Arguments after the program's:
+//   --e2e-server URL   the stand-in server to sign in to
+//   --e2e-shots DIR    take screenshots into DIR instead of the end-to-end checks
+//   --e2e-tag NAME     a suffix of the screenshot names (the theme)
+// It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
+// "E2E failed: …", and ends the program with 0 or 1.
+QtObject {
+    id: driver
+    property var window
+    readonly property var args: Qt.application.arguments
+    function arg(name) {
+        const i = args.indexOf(name)
+        return i >= 0 && i + 1 < args.length ? args[i + 1] : ""
+    }
+    readonly property string server: arg("--e2e-server")
+    readonly property string shots: arg("--e2e-shots")
+    readonly property string tag: arg("--e2e-tag")
+    readonly property string password: "e2e-owner-password-2025"
+
+    property var steps: []
+    property int current: -1
+    property int waited: 0
+
+    function log(text) { console.info("E2E " + text) }
+    function fail(why) {
+        log("failed: " + why)
+        Qt.exit(1)
+    }
+
+    // Every visible item whose accessible name is `name`, in the window and its popups.
+    function findAll(item, name, found) {
+        if (!item || !item.visible)
+            return found
+        if (item.Accessible.name === name)
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            findAll(item.children[i], name, found)
+        return found
+    }
+    // The window's root item: the content, and the overlay that holds the open sheets.
+    function rootItem() {
+        let r = window.contentItem
+        while (r.parent)
+            r = r.parent
+        return r
+    }
+    function find(name) {
+        const found = findAll(rootItem(), name, [])
+        return found.length > 0 ? found[0] : null
+    }
+    function findPrefix(item, prefix) {
+        if (!item || !item.visible)
+            return null
+        if (item.Accessible.name && item.Accessible.name.startsWith(prefix))
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = findPrefix(item.children[i], prefix)
+            if (f)
+                return f
+        }
+        return null
+    }
+    function need(name) {
+        const item = find(name)
+        if (!item)
+            throw new Error("nothing named \"" + name + "\" on screen")
+        return item
+    }
+    function tap(name) { need(name).tapped() }
+    function type(name, text) {
+        const field = need(name)
+        field.forceActiveFocus()
+        field.text = text
+    }
+    function enter(name) { need(name).accepted() }
+    function alert() {
+        // The message line under the sign-in form.
+        function walk(item) {
+            if (!item || !item.visible)
+                return ""
+            if (item.Accessible.role === Accessible.AlertMessage && item.Accessible.name)
+                return item.Accessible.name
+            for (let i = 0; i < item.children.length; ++i) {
+                const t = walk(item.children[i])
+                if (t)
+                    return t
+            }
+            return ""
+        }
+        return walk(rootItem())
+    }
+    function shoot(name) {
+        const path = shots + "/" + name + (tag ? "-" + tag : "") + ".png"
+        pause = true
+        rootItem().grabToImage(function(result) {
+            result.saveToFile(path)
+            driver.log("step: shot " + path)
+            driver.pause = false
+        })
+    }
+    property bool pause: false
+
+    // A step: `run` once, then wait until `until` holds (at most `timeout` ms).
+    function step(name, run, until, timeout) { steps = steps.concat([{ name: name, run: run, until: until, timeout: timeout || 15000 }]) }
+
+    function signInSteps() {
+        step("first start shows the default address", null,
+             () => find("Server address") !== null && need("Server address").text === arg("--e2e-default"))
+        step("the default address is checked", null,
+             () => find("Server address") === null || alert() !== "", 20000)
+        step("choose the test server", () => {
+            if (find("Server address") === null)
+                tap("Use a different server")
+        }, () => find("Server address") !== null)
+        step("check the test server", () => {
+            type("Server address", server)
+            enter("Server address")
+        }, () => find("Password") !== null)
+    }
+
+    function ownerSetupSteps(beforeSubmit) {
+        step("owner set-up form", null, () => find("Confirm password") !== null && find("Email") === null)
+        step("pick a time zone", () => tap("My time zone: UTC. Change"),
+             () => find("City or region") !== null)
+        step("search the zones", () => type("City or region", "new york"), () => find("America/New York") !== null)
+        step("choose New York", () => tap("America/New York"),
+             () => find("My time zone: America/New York. Change") !== null)
+        step("fill the passwords", () => {
+            type("Password", password)
+            type("Confirm password", password)
+        }, () => true)
+        if (beforeSubmit)
+            beforeSubmit()
+        step("create the password", () => enter("Confirm password"),
+             () => AppState.router.location === "/calendar", 20000)
+    }
+
+    function passwordSteps() {
+        step("sign-in form", null, () => find("Email") !== null)
+        step("sign in as the owner", () => {
+            type("Password", password)
+            enter("Password")
+        }, () => AppState.router.location === "/calendar", 20000)
+    }
+
+    function endToEnd() {
+        signInSteps()
+        ownerSetupSteps(null)
+        step("the calendar is shown", null, () => find("Calendar") !== null)
+        step("Ctrl+2 shows the posts", () => log("request: key ctrl+2"),
+             () => AppState.router.location === "/posts" && find("Posts") !== null, 20000)
+        step("the server goes away", () => log("request: stop-server"),
+             () => findPrefix(rootItem(), "Offline · ") !== null, 60000)
+        step("the server comes back", () => log("request: start-server"),
+             () => findPrefix(rootItem(), "Offline · ") === null, 90000)
+    }
+
+    function screenshots() {
+        const widths = [600, 900, 1200, 1500]
+        signInSteps()
+        step("server step", () => {
+            if (find("Server address") === null)
+                tap("Use a different server")
+        }, () => find("Server address") !== null)
+        step("shoot the server step", () => shoot("signin-server"), () => !pause)
+        step("check the test server", () => {
+            type("Server address", server)
+            enter("Server address")
+        }, () => find("Password") !== null)
+        step("which form", null, () => true)
+        step("set-up or sign-in", () => {
+            const setup = find("Confirm password") !== null
+            shoot(setup ? "signin-setup" : "signin-password")
+            if (setup) {
+                ownerSetupSteps(() => step("shoot the zone picker", () => {
+                    tap("My time zone: America/New York. Change")
+                }, () => find("City or region") !== null))
+                step("zone picker shot", () => shoot("signin-zone-picker"), () => !pause)
+                step("close the picker", () => tap("Cancel"), () => find("City or region") === null)
+            } else {
+                passwordSteps()
+            }
+            for (const w of widths) {
+                step("width " + w, () => { window.width = w; AppState.selectedPostId.postId = w >= 1500 ? "none" : "" }, () => true)
+                step("settle " + w, null, () => driver.waited >= 1000, 5000)
+                step("shoot " + w, () => shoot("shell-" + w), () => !pause)
+            }
+        }, () => !pause)
+    }
+
+    property Timer ticker: Timer {
+        interval: 250
+        repeat: true
+        running: true
+        onTriggered: {
+            try {
+                if (driver.pause)
+                    return
+                if (driver.current >= 0) {
+                    const s = driver.steps[driver.current]
+                    if (s.until && !s.until()) {
+                        driver.waited += interval
+                        if (driver.waited > s.timeout)
+                            driver.fail(s.name + ": not reached in " + s.timeout + " ms")
+                        return
+                    }
+                }
+                driver.current += 1
+                driver.waited = 0
+                if (driver.current >= driver.steps.length) {
+                    running = false
+                    driver.log("done")
+                    Qt.exit(0)
+                    return
+                }
+                const next = driver.steps[driver.current]
+                driver.log("step: " + next.name)
+                if (next.run)
+                    next.run()
+            } catch (e) {
+                driver.fail(e.message)
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        window.width = 1200
+        window.height = 800
+        if (shots !== "")
+            screenshots()
+        else
+            endToEnd()
+    }
+}

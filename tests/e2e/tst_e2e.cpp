@@ -1,0 +1,75 @@
+#include "build_config.h"
+#include "support/server_process.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The real program against the real stand-in server on an X display: first start, owner set-up,
+// the sections, a keyboard shortcut, and the offline pill while the server is away. The window is
+// steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstRunToOfflineAndBack()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run under xvfb-run)");
+        corvanel::test::ServerProcess server({u"--demo"_s});
+        QVERIFY2(server.start(), qPrintable(server.lastError()));
+        QTemporaryDir cache;
+
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"CORVANEL_CACHE_DIR"_s, cache.path());
+        env.insert(u"CORVANEL_TEST_MEMORY_KEYRING"_s, u"1"_s);
+        env.insert(u"CORVANEL_REDUCED_MOTION"_s, u"1"_s);
+        env.insert(u"CORVANEL_E2E_DRIVER"_s, QStringLiteral(E2E_DRIVER));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(CORVANEL_BINARY),
+                  {u"--e2e-server"_s, server.baseUrl(), u"--e2e-default"_s,
+                   QString::fromUtf16(corvanel::build::defaultServer)});
+        QVERIFY(app.waitForStarted());
+
+        QStringList log;
+        bool done = false;
+        QDeadlineTimer deadline(std::chrono::minutes(4));
+        while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
+            app.waitForReadyRead(200);
+            while (app.canReadLine()) {
+                const QString line = QString::fromUtf8(app.readLine()).trimmed();
+                log.append(line);
+                if (!line.contains(u"E2E "_s))
+                    continue;
+                qInfo().noquote() << line;
+                if (line.endsWith(u"E2E request: key ctrl+2"_s)) {
+                    const int rc = QProcess::execute(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s,
+                                                                    u"windowfocus"_s, u"--sync"_s, u"key"_s, u"ctrl+2"_s});
+                    QCOMPARE(rc, 0);
+                } else if (line.endsWith(u"E2E request: stop-server"_s)) {
+                    server.stop();
+                } else if (line.endsWith(u"E2E request: start-server"_s)) {
+                    QVERIFY2(server.start(), qPrintable(server.lastError()));
+                } else if (line.endsWith(u"E2E done"_s)) {
+                    done = true;
+                }
+            }
+        }
+        app.waitForFinished(10000);
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+        QVERIFY2(done, qPrintable(log.join(u'\n')));
+        QCOMPARE(app.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
