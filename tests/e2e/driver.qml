@@ -109,7 +109,7 @@ QtObject {
 
     function signInSteps() {
         step("first start shows the default address", null,
-             () => find("Server address") !== null && need("Server address").text === arg("--e2e-default"))
+             () => find("Server address") !== null && (shots !== "" || need("Server address").text === arg("--e2e-default")))
         step("the default address is checked", null,
              () => find("Server address") === null || alert() !== "", 20000)
         step("choose the test server", () => {
@@ -176,11 +176,12 @@ QtObject {
             const setup = find("Confirm password") !== null
             shoot(setup ? "signin-setup" : "signin-password")
             if (setup) {
-                ownerSetupSteps(() => step("shoot the zone picker", () => {
-                    tap("My time zone: America/New York. Change")
-                }, () => find("City or region") !== null))
-                step("zone picker shot", () => shoot("signin-zone-picker"), () => !pause)
-                step("close the picker", () => tap("Cancel"), () => find("City or region") === null)
+                ownerSetupSteps(() => {
+                    step("open the zone picker", () => tap("My time zone: America/New York. Change"),
+                         () => find("City or region") !== null && driver.waited >= 800)
+                    step("zone picker shot", () => shoot("signin-zone-picker"), () => !pause)
+                    step("close the picker", () => tap("Cancel"), () => find("City or region") === null)
+                })
             } else {
                 passwordSteps()
             }

@@ -290,9 +290,8 @@ Rectangle {
                 onClicked: auth.useDifferentServer()
             }
             Item { width: 1; height: 28 }
-            Flow {
+            Row {
                 id: legal
-                width: Math.min(parent.width, implicitWidth)
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
                 Repeater {

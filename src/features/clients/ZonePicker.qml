@@ -20,7 +20,12 @@ AdaptiveSheet {
 
     ZonePickerModel { id: zones }
 
-    contentItem: Column {
+    // The picker asks for the whole height it may have; the list takes what the header leaves.
+    contentItem: Item {
+        implicitHeight: sheet.maxHeight - sheet.topPadding - sheet.bottomPadding
+        clip: true
+    Column {
+        anchors.fill: parent
         SheetHeader {
             width: parent.width
             title: "Time Zone"
@@ -40,7 +45,7 @@ AdaptiveSheet {
         ListView {
             id: list
             width: parent.width
-            height: sheet.height - y - sheet.topPadding
+            height: parent.height - y
             clip: true
             model: zones.zones
             keyNavigationEnabled: true
@@ -84,5 +89,6 @@ AdaptiveSheet {
                 }
             }
         }
+    }
     }
 }

@@ -96,6 +96,7 @@ Rectangle {
             onTapped: sidebar.clientPicked("")
         }
         delegate: SidebarItem {
+            id: entry
             required property string id
             required property string name
             required property string initials
@@ -108,10 +109,10 @@ Rectangle {
             leading: ClientAvatar {
                 anchors.centerIn: parent
                 size: 20
-                name: parent.parent.name
-                initials: parent.parent.initials
-                dotColor: parent.parent.color
-                avatarUrl: parent.parent.avatarUrl
+                name: entry.name
+                initials: entry.initials
+                dotColor: entry.color
+                avatarUrl: entry.avatarUrl
             }
             onTapped: sidebar.clientPicked(id)
         }

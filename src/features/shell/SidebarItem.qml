@@ -23,7 +23,7 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: item.selected ? Theme.selection : "transparent"
+        color: item.selected ? Qt.rgba(Theme.colors.accent.r, Theme.colors.accent.g, Theme.colors.accent.b, 0.12) : "transparent"
         border.width: item.activeFocus ? 2 : 0
         border.color: Theme.focus
         Behavior on color { ColorAnimation { duration: Motion.of(200) } }

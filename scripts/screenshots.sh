@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Screenshots of the program, in light and dark, to PNG files under build/screenshots/: the sign-in
+# steps and the shell at 600, 900, 1200 and 1500 wide. Runs the real program against a demo
+# stand-in server on a virtual X display, with a fresh cache and an in-memory keyring each time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="$(realpath -m "${1:-build/screenshots}")"
+if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja
+fi
+cmake --build build -j2 --target corvanel corvanel-server
+rm -rf "$out"
+mkdir -p "$out"
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+build/server/corvanel-server --demo --port 0 --data "$work/server" > "$work/server.out" 2> /dev/null &
+server_pid=$!
+for _ in $(seq 50); do
+    grep -q '^Listening on ' "$work/server.out" 2>/dev/null && break
+    sleep 0.2
+done
+url="$(sed -n 's/^Listening on //p' "$work/server.out" | head -1)"
+[ -n "$url" ] || { echo "The stand-in server did not start" >&2; exit 1; }
+
+# The first run creates the owner (set-up form); the second signs in (password form).
+for theme in light dark; do
+    mkdir -p "$work/cache-$theme"
+    CORVANEL_THEME="$theme" CORVANEL_CACHE_DIR="$work/cache-$theme" CORVANEL_TEST_MEMORY_KEYRING=1 \
+    CORVANEL_REDUCED_MOTION=1 CORVANEL_E2E_DRIVER="$PWD/tests/e2e/driver.qml" QT_QPA_PLATFORM=xcb \
+        xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/corvanel \
+            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" 2>&1 \
+        | grep -E '^qml: E2E (failed|step: shot)' || true
+done
+ls "$out"
+echo "Screenshots written to $out"
