@@ -324,6 +324,10 @@ QCoro::Task<> AuthController::browserSignInTask()
     } catch (const ApiException &e) {
         if (self)
             setMessage(e.message());
+    } catch (...) {
+        if (self)
+            setBusy(false);
+        throw;
     }
     if (self)
         setBusy(false);
