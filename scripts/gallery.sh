@@ -11,7 +11,7 @@ fi
 cmake --build build --target corvanel-gallery
 rm -rf "$out"
 if command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1600x1200x24" build/tools/gallery/corvanel-gallery --shots "$out"
+    xvfb-run -a -s "-screen 0 1600x2000x24" build/tools/gallery/corvanel-gallery --shots "$out"
 else
     QT_QPA_PLATFORM=offscreen build/tools/gallery/corvanel-gallery --shots "$out"
 fi

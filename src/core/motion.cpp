@@ -153,7 +153,12 @@ void SpringAnimation::updateCurrentTime(int ms)
     Q_EMIT valueChanged(m_simulation->position(t));
 }
 
-Motion::Motion(QObject *parent) : QObject(parent), m_reduced(SystemAppearance::reducedMotion()) {}
+Motion::Motion(QObject *parent) : QObject(parent), m_reduced(SystemAppearance::instance()->reducedMotion())
+{
+    // Follows the system when its setting changes while the program runs.
+    connect(SystemAppearance::instance(), &SystemAppearance::reducedMotionChanged, this,
+            [this] { setReduced(SystemAppearance::instance()->reducedMotion()); });
+}
 
 Motion *Motion::instance()
 {

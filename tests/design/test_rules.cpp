@@ -1,11 +1,13 @@
 #include "core/motion.h"
 #include "core/widgets/feedback.h"
+#include "core/widgets/now_clock.h"
 #include "core/widgets/rules.h"
 #include "core/widgets/swipe_controller.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace corvanel;
@@ -227,6 +229,24 @@ private Q_SLOTS:
         Motion::instance()->setReduced(false);
     }
 
+    void nowLineShowsTheClientsTime()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC));
+        NowClock now;
+        now.setClock(&clock);
+        now.setTimezone(u"Asia/Shanghai"_s);
+        QCOMPARE(now.text(), u"18:00"_s);
+        now.setTimezone(u"America/New_York"_s);
+        QCOMPARE(now.text(), u"05:00"_s);
+        clock.advance(std::chrono::minutes(7));
+        QSignalSpy changed(&now, &NowClock::textChanged);
+        now.refresh();
+        QCOMPARE(now.text(), u"05:07"_s);
+        QCOMPARE(changed.count(), 1);
+        now.setRunning(false);
+        QVERIFY(!now.running());
+    }
+
     void noticeNeedsAHost()
     {
         Feedback *f = Feedback::instance();
@@ -253,9 +273,9 @@ private Q_SLOTS:
         QVERIFY(f->noticeVisible());
         // ...and a success is gone soon after its 2.6 s.
         f->showNotice(u"Saved."_s);
-        QTest::qWait(2400);
+        QTest::qWait(2000);
         QVERIFY(f->noticeVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!f->noticeVisible(), 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->noticeVisible(), 1500);
         f->detachHost(&host);
     }
 

@@ -8,5 +8,8 @@ PageDemo {
         Feedback.confirmDestructive("Delete", "The post is removed for everyone. This cannot be undone.",
                                     "Delete this post?", (ok) => console.log("answered", ok))
     }
-    Component.onDestruction: Feedback.answerConfirm(false)
+    Component.onDestruction: {
+        Feedback.answerConfirm(false)
+        Feedback.dismissNotice()
+    }
 }

@@ -18,6 +18,7 @@ ApplicationWindow {
         { name: "tokens", title: "Tokens" },
         { name: "controls", title: "Controls" },
         { name: "feedback", title: "Feedback" },
+        { name: "toolkit", title: "Toolkit parts" },
         { name: "page", title: "Large-title page" },
         { name: "page-scrolled", title: "Page, scrolled" },
         { name: "sheet-dialog", title: "Sheet, wide" },
@@ -26,6 +27,8 @@ ApplicationWindow {
         { name: "marks", title: "Avatars and marks" }
     ]
     readonly property var pageNames: pages.map(p => p.name)
+    // How tall the page's content is, so a screenshot can show all of it.
+    readonly property real pageHeight: loader.item && loader.item.contentHeight !== undefined ? loader.item.contentHeight : 0
     // Where the screenshot tool rests the pointer, so hover states show.
     readonly property Item hoverTarget: loader.item ? loader.item.hoverTarget ?? null : null
 

@@ -38,13 +38,14 @@ GalleryPage {
                 model: [16, 24, 40]
                 delegate: Row {
                     required property int modelData
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
                     PlatformGlyph { platform: "instagram"; size: modelData }
                     PlatformGlyph { platform: "x"; size: modelData }
                     PlatformGlyph { platform: "threads"; size: modelData }
                 }
             }
-            PlatformGlyph { platform: "instagram"; size: 24; color: Theme.colors.accent }
+            PlatformGlyph { platform: "instagram"; size: 24; color: Theme.colors.accent; anchors.verticalCenter: parent.verticalCenter }
             Row {
                 spacing: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -68,7 +69,7 @@ GalleryPage {
     }
 
     Specimen {
-        caption: "MEDIA THUMBNAILS  (image · video · video without thumbnail · failed · full-size image)"
+        caption: "MEDIA THUMBNAILS  (image · video · video without thumbnail · failed · image without thumbnail · full)"
         Row {
             spacing: 14
             MediaThumb { size: 96; radius: 12; thumbUrl: page.images + "/img/2.png" }
@@ -76,6 +77,17 @@ GalleryPage {
             MediaThumb { size: 96; radius: 12; kind: "video" }
             MediaThumb { size: 96; radius: 12; thumbUrl: page.images + "/missing.png" }
             MediaThumb { size: 96; radius: 12; fullUrl: page.images + "/img/6.png" }
+            MediaThumb { width: 160; height: 96; radius: 12; full: true; fullUrl: page.images + "/img/7.png" }
+        }
+    }
+
+    Specimen {
+        caption: "NOW LINE  (machine's zone · Asia/Tokyo · America/New_York)"
+        Column {
+            spacing: 4
+            NowLine { width: 520 }
+            NowLine { width: 520; timezone: "Asia/Tokyo"; label: "Tokyo" }
+            NowLine { width: 520; timezone: "America/New_York"; label: "New York" }
         }
     }
 }

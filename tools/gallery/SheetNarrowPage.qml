@@ -6,7 +6,7 @@ GalleryPage {
     title: "Sheets in a narrow window"
 
     Repeater {
-        model: [{ caption: "BOTTOM SHEET  (599 wide)", full: false }, { caption: "FULL-HEIGHT SHEET  (599 wide)", full: true }]
+        model: [{ caption: "BOTTOM SHEET  (420 wide)", full: false }, { caption: "FULL-HEIGHT SHEET  (420 wide)", full: true }]
         delegate: Specimen {
             id: specimen
             required property var modelData

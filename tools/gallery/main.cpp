@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -101,7 +102,14 @@ int writeShots(QQuickWindow *window, const QString &dir)
         corvanel::Theme::instance()->setMode(theme);
         for (int i = 0; i < pages.size(); ++i) {
             window->setProperty("page", i);
+            window->resize(1280, 900);
             settle(300);
+            // Tall pages are shot whole.
+            const int tall = qCeil(window->property("pageHeight").toReal());
+            if (tall > window->height()) {
+                window->resize(1280, tall);
+                settle(200);
+            }
             // Rests the pointer on the page's hover exhibit, if it has one.
             if (auto *target = window->property("hoverTarget").value<QQuickItem *>()) {
                 const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));

@@ -61,7 +61,8 @@ public:
 private Q_SLOTS:
     void settingChanged(const QString &ns, const QString &key, const QDBusVariant &)
     {
-        if (ns == u"org.freedesktop.appearance" && key == u"color-scheme")
+        if ((ns == u"org.freedesktop.appearance" && key == u"color-scheme")
+            || (ns == u"org.gnome.desktop.interface" && key == u"enable-animations"))
             m_onChange();
     }
 
@@ -82,7 +83,8 @@ std::optional<bool> envFlag(const char *name)
 
 } // namespace
 
-SystemAppearance::SystemAppearance(QObject *parent) : QObject(parent), m_dark(readPrefersDark())
+SystemAppearance::SystemAppearance(QObject *parent)
+    : QObject(parent), m_dark(readPrefersDark()), m_reduced(readReducedMotion())
 {
     // Platforms tell running programs of a new system theme with a theme-change event.
     qApp->installEventFilter(this);
@@ -108,10 +110,15 @@ bool SystemAppearance::eventFilter(QObject *watched, QEvent *event)
 void SystemAppearance::refresh()
 {
     const bool dark = readPrefersDark();
-    if (dark == m_dark)
-        return;
-    m_dark = dark;
-    Q_EMIT prefersDarkChanged();
+    if (dark != m_dark) {
+        m_dark = dark;
+        Q_EMIT prefersDarkChanged();
+    }
+    const bool reduced = readReducedMotion();
+    if (reduced != m_reduced) {
+        m_reduced = reduced;
+        Q_EMIT reducedMotionChanged();
+    }
 }
 
 bool SystemAppearance::readPrefersDark()
@@ -133,7 +140,7 @@ bool SystemAppearance::readPrefersDark()
 #endif
 }
 
-bool SystemAppearance::reducedMotion()
+bool SystemAppearance::readReducedMotion()
 {
     if (const auto forced = envFlag("CORVANEL_REDUCED_MOTION"))
         return *forced;

@@ -15,10 +15,11 @@ public:
     static SystemAppearance *instance();
 
     bool prefersDark() const { return m_dark; }
-    static bool reducedMotion();
+    bool reducedMotion() const { return m_reduced; }
 
 Q_SIGNALS:
     void prefersDarkChanged();
+    void reducedMotionChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -27,8 +28,10 @@ private:
     explicit SystemAppearance(QObject *parent);
     void refresh();
     static bool readPrefersDark();
+    static bool readReducedMotion();
 
     bool m_dark = false;
+    bool m_reduced = false;
 };
 
 } // namespace corvanel

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace corvanel {
 
-QPalette buildPalette(const TamvoColors &c)
+QPalette buildTheme(const TamvoColors &c)
 {
     QColor selection = c.accent;
     selection.setAlpha(64);
@@ -55,7 +55,7 @@ Theme::Theme(QObject *parent) : QObject(parent)
     m_dark = resolveDark(m_mode, SystemAppearance::instance()->prefersDark());
     m_colors = m_dark ? TamvoColors::dark() : TamvoColors::light();
     m_text = TamvoText::forColors(m_colors);
-    QGuiApplication::setPalette(buildPalette(m_colors));
+    QGuiApplication::setPalette(buildTheme(m_colors));
 }
 
 Theme *Theme::instance()
@@ -115,7 +115,7 @@ void Theme::apply()
         return;
     m_dark = dark;
     const TamvoColors target = dark ? TamvoColors::dark() : TamvoColors::light();
-    QGuiApplication::setPalette(buildPalette(target));
+    QGuiApplication::setPalette(buildTheme(target));
     Q_EMIT darkChanged();
 
     m_fade.stop();

@@ -12,9 +12,9 @@ class QJSEngine;
 
 namespace corvanel {
 
-// The palette of the toolkit's own parts for one colour set, so that anything we do not restyle
+// The toolkit theme for one colour set: the palette of the toolkit's own parts, so that anything we do not restyle
 // ourselves (native dialogs, stock controls) still wears our colours.
-QPalette buildPalette(const TamvoColors &colors);
+QPalette buildTheme(const TamvoColors &colors);
 
 // The theme in force: the colour and text tokens every view reads (Theme.colors.ink,
 // Theme.text.body). It follows the theme mode: "system", "light" or "dark". A change of the

@@ -74,6 +74,7 @@ Popup {
             anchors.fill: parent
             anchors.topMargin: 10
             glowRadius: 24
+            spread: 0.2
             cornerRadius: 20 + glowRadius
             color: Qt.rgba(0, 0, 0, 0.25)
         }

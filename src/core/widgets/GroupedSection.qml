@@ -36,7 +36,8 @@ Column {
         Item {
             id: clipped
             anchors.fill: parent
-            layer.enabled: true
+            // Without shader effects (the software renderer) rows are not cut to the corners.
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: OpacityMask {
                 maskSource: Rectangle {
                     width: clipped.width

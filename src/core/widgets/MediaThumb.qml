@@ -28,7 +28,8 @@ Item {
     Item {
         id: box
         anchors.fill: parent
-        layer.enabled: root.radius > 0
+        // Without shader effects (the software renderer) the corners stay square.
+        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: box.width
@@ -49,8 +50,9 @@ Item {
             property bool waited: false
             visible: false
             source: root.file !== "" ? Design.safeImageUrl(root.file) : ""
-            sourceSize.width: root.full ? undefined : Math.round(root.size * Screen.devicePixelRatio)
-            sourceSize.height: root.full ? undefined : Math.round(root.size * Screen.devicePixelRatio)
+            // A thumbnail is decoded at its size on screen; the full picture at its own.
+            sourceSize: root.full ? undefined : Qt.size(Math.round(root.size * Screen.devicePixelRatio),
+                                                        Math.round(root.size * Screen.devicePixelRatio))
             asynchronous: true
             onStatusChanged: {
                 if (status === Image.Loading) {

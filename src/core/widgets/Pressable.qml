@@ -27,7 +27,8 @@ Item {
     signal secondaryTapped(real x, real y)
 
     activeFocusOnTab: active
-    Accessible.role: Accessible.Button
+    // A button only while it does something; otherwise its label is read as plain text.
+    Accessible.role: active ? Accessible.Button : Accessible.StaticText
     Accessible.name: semanticLabel
     Accessible.focusable: active
     Accessible.onPressAction: if (tapEnabled) root.tapped()

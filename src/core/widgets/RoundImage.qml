@@ -8,6 +8,8 @@ Item {
     id: root
     property string source
     readonly property int status: image.status
+    // The software renderer has no shader effects: there the picture shows uncut.
+    readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
 
     Image {
         id: image
@@ -19,12 +21,12 @@ Item {
         asynchronous: true
         smooth: true
         mipmap: true
-        visible: false
+        visible: !root.masked
     }
     OpacityMask {
         anchors.fill: parent
         source: image
-        visible: image.status === Image.Ready
+        visible: root.masked && image.status === Image.Ready
         maskSource: Rectangle {
             width: root.width
             height: root.height

@@ -163,7 +163,7 @@ TestCase {
         const first = createTemporaryObject(entrance, test, { index: 0 })
         const late = [8, 9, 20].map(i => createTemporaryObject(entrance, test, { index: i }))
         late.forEach(item => compare(item.delay, 224))
-        wait(120)
+        wait(80)
         verify(first.fade > 0)
         late.forEach(item => compare(item.fade, 0))
         tryVerify(() => late.every(item => item.fade > 0), 1000)

@@ -22,6 +22,7 @@ T.Dialog {
             anchors.fill: parent
             anchors.topMargin: 10
             glowRadius: 24
+            spread: 0.2
             cornerRadius: 20 + glowRadius
             color: Qt.rgba(0, 0, 0, 0.25)
         }

@@ -31,6 +31,7 @@ T.Menu {
             anchors.fill: parent
             anchors.topMargin: 3
             glowRadius: 8
+            spread: 0.2
             cornerRadius: 12 + glowRadius
             color: Qt.rgba(0, 0, 0, 31 / 255)
         }
