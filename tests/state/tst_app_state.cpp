@@ -44,8 +44,19 @@ struct Program
 
     std::optional<QString> kv(const QString &key) { return finish(db.getKv(key)).result(); }
 
-    // Signing in starts a full sync; the program must not end under it.
-    void waitForSync() { QTRY_VERIFY(!state->repository()->isSyncing()); }
+    // Signing in starts the event stream, a full sync and the outbox after it; they are let finish
+    // before the program ends, as the repository's work must not outlive it.
+    void settle()
+    {
+        state->live().stop();
+        state->repository()->dispose();
+        waitForSync();
+    }
+    void waitForSync()
+    {
+        QTRY_VERIFY(!state->repository()->isSyncing());
+        finish(state->repository()->drainOutbox());
+    }
 
     AppDb db;
     MemorySecureStore *store;
@@ -136,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(!program.state->live().isRunning());
         QTest::qWait(20);
         QCOMPARE(program.state->live().isRunning(), signedIn);
-        program.waitForSync();
+        program.settle();
     }
 
     void refusedSignInKeepsTheServer()
@@ -200,6 +211,7 @@ private Q_SLOTS:
         QVERIFY(!program.kv(u"me"_s));
         // Signed out, the user is the fixed owner with empty texts.
         QCOMPARE(state.me()->value(), std::optional<Me>(Me{}));
+        program.settle();
     }
 
     // The copy in the cache tells the user's role before any server answers, and stays when none does.
@@ -221,7 +233,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(me->name(), u"Cached"_s);
         QVERIFY(me->error().isEmpty());
-        program.waitForSync();
+        program.settle();
     }
 
     void noCachedUserAndNoServerFails()
@@ -233,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(!me->error().isEmpty());
         QVERIFY(!me->value());
         QVERIFY(!me->isClient());
-        program.waitForSync();
+        program.settle();
     }
 
     void selectedClientSurvivesRestart_data()

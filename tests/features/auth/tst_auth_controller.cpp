@@ -48,10 +48,14 @@ struct Screen
     AuthController controller;
 };
 
-// A sign-in starts a full sync; the program must not end under it.
-void waitForSync(AppState &state)
+// A sign-in starts the event stream, a full sync and the outbox after it; they are let finish before
+// the program ends, as the repository's work must not outlive it.
+void settle(AppState &state)
 {
+    state.live().stop();
+    state.repository()->dispose();
     QTRY_VERIFY(!state.repository()->isSyncing());
+    finish(state.repository()->drainOutbox());
 }
 
 QString withoutScheme(const QString &url)
@@ -111,7 +115,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!c.busy());
         QVERIFY(c.message().isEmpty());
         QVERIFY(screen.tokens.refreshToken());
-        waitForSync(screen.state);
+        settle(screen.state);
     }
 
     // Afterwards the server offers the browser, and the password on request.
@@ -174,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(confirmed.status, 200);
         QTRY_VERIFY(screen.state.auth()->signedIn());
         QVERIFY(screen.tokens.refreshToken());
-        waitForSync(screen.state);
+        settle(screen.state);
     }
 
     void handoffEndsAfterTenMinutes()
