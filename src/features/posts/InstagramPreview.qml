@@ -74,7 +74,7 @@ Rectangle {
             ListView {
                 id: pager
                 anchors.fill: parent
-                visible: root.view && root.view.hasMedia
+                visible: !!(root.view && root.view.hasMedia)
                 orientation: ListView.Horizontal
                 snapMode: ListView.SnapOneItem
                 highlightRangeMode: ListView.StrictlyEnforceRange
@@ -104,7 +104,7 @@ Rectangle {
                 }
             }
             Rectangle {
-                visible: root.view && root.view.tall
+                visible: !!(root.view && root.view.tall)
                 x: 8
                 y: 8
                 width: formatLabel.implicitWidth + 12
@@ -124,7 +124,7 @@ Rectangle {
         }
 
         RowLayout {
-            visible: root.view && root.view.showsActions
+            visible: !!(root.view && root.view.showsActions)
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
@@ -135,7 +135,7 @@ Rectangle {
             Icon { name: "paperplane"; size: 21; color: Theme.colors.ink }
             Item { Layout.fillWidth: true }
             Row {
-                visible: root.view && root.view.showsDots
+                visible: !!(root.view && root.view.showsDots)
                 spacing: 2
                 Repeater {
                     model: root.view ? root.view.dotCount : 0
@@ -153,7 +153,7 @@ Rectangle {
         }
 
         TamvoLabel {
-            visible: root.view && root.view.showsCaption
+            visible: !!(root.view && root.view.showsCaption)
             Layout.fillWidth: true
             Layout.margins: 12
             Layout.topMargin: 8

@@ -81,7 +81,7 @@ Rectangle {
 
                 Item {
                     id: carousel
-                    visible: root.view && root.view.hasMedia
+                    visible: !!(root.view && root.view.hasMedia)
                     Layout.topMargin: 16
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(460, column.width - 32)
@@ -155,7 +155,7 @@ Rectangle {
                     }
                     IconAction {
                         id: more
-                        visible: root.view && root.view.showsMoreActions
+                        visible: !!(root.view && root.view.showsMoreActions)
                         icon: "ellipsis_circle"
                         tooltip: "More actions"
                         onClicked: root.moreActions(more.mapToItem(null, 0, more.height))
@@ -218,7 +218,7 @@ Rectangle {
             }
 
             GroupedSection {
-                visible: root.view && root.view.showsError
+                visible: !!(root.view && root.view.showsError)
                 Layout.fillWidth: true
                 header: "What went wrong"
                 GroupedTile {
@@ -231,7 +231,7 @@ Rectangle {
             }
 
             GroupedSection {
-                visible: root.view && root.view.showsReview
+                visible: !!(root.view && root.view.showsReview)
                 Layout.fillWidth: true
                 header: "Client review"
                 Repeater {

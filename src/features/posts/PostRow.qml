@@ -27,24 +27,25 @@ Item {
 
     // The swipe buttons, remade whenever the row's status changes what they are.
     property int swipeGeneration: 0
+    // `spec` rather than `modelData`: SwipeActions reads its buttons through a model of its own.
     component RowSwipeButton: SwipeButton {
-        required property var modelData
-        label: modelData.action.label
-        icon: modelData.action.icon
-        color: PostsUi.toneColorOf(Theme.colors, modelData.tone)
-        onTapped: root.swipeAction(modelData.action.kind)
+        property var spec
+        label: spec.action.label
+        icon: spec.action.icon
+        color: PostsUi.toneColorOf(Theme.colors, spec.tone)
+        onTapped: root.swipeAction(spec.action.kind)
     }
     Instantiator {
         id: leadingButtons
         model: root.view ? root.view.leadingSwipe : []
-        delegate: RowSwipeButton {}
+        delegate: RowSwipeButton { spec: modelData }
         onObjectAdded: root.swipeGeneration++
         onObjectRemoved: root.swipeGeneration++
     }
     Instantiator {
         id: trailingButtons
         model: root.view ? root.view.trailingSwipe : []
-        delegate: RowSwipeButton {}
+        delegate: RowSwipeButton { spec: modelData }
         onObjectAdded: root.swipeGeneration++
         onObjectRemoved: root.swipeGeneration++
     }
@@ -56,6 +57,7 @@ Item {
 
         SwipeActions {
             id: swipe
+            objectName: "swipe"
             width: root.width
             leading: {
                 root.swipeGeneration
@@ -114,7 +116,7 @@ Item {
 
                             MediaThumb {
                                 anchors.fill: parent
-                                visible: root.view && root.view.hasMedia
+                                visible: !!(root.view && root.view.hasMedia)
                                 size: 56
                                 radius: 10
                                 kind: root.view ? root.view.thumb.kind : "image"
@@ -145,13 +147,13 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 ClientDot {
-                                    visible: root.view && root.view.showsClient
+                                    visible: !!(root.view && root.view.showsClient)
                                     size: 8
                                     color: root.view && root.view.clientColor !== "" ? root.view.clientColor : Theme.colors.inkTertiary
                                     Layout.rightMargin: 6
                                 }
                                 TamvoLabel {
-                                    visible: root.view && root.view.showsClient
+                                    visible: !!(root.view && root.view.showsClient)
                                     text: root.view ? root.view.clientName : ""
                                     textStyle: Theme.text.footnote
                                     color: Theme.colors.ink
@@ -163,7 +165,7 @@ Item {
                                     Layout.preferredWidth: implicitWidth
                                 }
                                 TamvoLabel {
-                                    visible: root.view && root.view.showsClient
+                                    visible: !!(root.view && root.view.showsClient)
                                     text: "  ·  "
                                     textStyle: Theme.text.footnote
                                 }
@@ -177,14 +179,14 @@ Item {
                                     Layout.preferredWidth: implicitWidth
                                 }
                                 Icon {
-                                    visible: root.view && root.view.showsMediaCount
+                                    visible: !!(root.view && root.view.showsMediaCount)
                                     name: "square_stack"
                                     size: 12
                                     color: Theme.colors.inkSecondary
                                     Layout.leftMargin: 6
                                 }
                                 TamvoLabel {
-                                    visible: root.view && root.view.showsMediaCount
+                                    visible: !!(root.view && root.view.showsMediaCount)
                                     text: root.view ? root.view.mediaCountText : ""
                                     textStyle: Theme.text.caption
                                 }
@@ -229,7 +231,7 @@ Item {
                                 Item { Layout.fillWidth: true }
                                 Icon {
                                     id: pendingMark
-                                    visible: root.view && root.view.pending
+                                    visible: !!(root.view && root.view.pending)
                                     name: "cloud_upload"
                                     size: 14
                                     color: Theme.colors.inkSecondary
@@ -245,7 +247,7 @@ Item {
                             }
 
                             TamvoLabel {
-                                visible: root.view && root.view.showsError
+                                visible: !!(root.view && root.view.showsError)
                                 Layout.fillWidth: true
                                 Layout.topMargin: 4
                                 text: root.view ? root.view.errorText : ""

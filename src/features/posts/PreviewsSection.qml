@@ -25,7 +25,7 @@ ColumnLayout {
             Layout.fillWidth: true
         }
         Segmented {
-            visible: root.view && root.view.showsChoices
+            visible: !!(root.view && root.view.showsChoices)
             Layout.maximumWidth: 320
             Layout.preferredWidth: Math.min(320, 110 * (root.view ? root.view.choices.length : 0))
             segments: root.view ? root.view.choices.map((label, index) => ({ value: index, label: label })) : []
