@@ -12,7 +12,7 @@ ColumnLayout {
     property var view
     signal chosen(int index)
 
-    visible: view !== undefined && view !== null && view.visible
+    visible: !!(view && view.visible)
     spacing: 12
 
     RowLayout {
@@ -46,6 +46,7 @@ ColumnLayout {
         Loader {
             id: shown
             width: parent.width
+            active: root.visible
             sourceComponent: root.view && root.view.instagram ? instagramCard : xCard
             opacity: 1
         }
