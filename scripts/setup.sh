@@ -13,6 +13,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt5compat-graphicaleffects
     libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev
     xvfb xauth
+    dbus-daemon
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

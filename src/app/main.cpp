@@ -1,14 +1,67 @@
+#include "app/startup.h"
+#include "core/clock.h"
+#include "core/debug_console.h"
+#include "core/notifications.h"
+#include "core/presence_tracker.h"
+#include "data/api/token_store.h"
+#include "data/cache/app_db.h"
 #include "core/theme/design_setup.h"
+#include "core/theme/theme.h"
+#include "state/app_state.h"
+#include "state/notifiers.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+// Failures that escape an event handler are reported and the program goes on.
+class GuardedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (...) {
+            corvanel::reportUncaught(std::current_exception());
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    using namespace corvanel;
+
+    GuardedApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Corvanel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Corvanel"));
+    installFrameworkErrorHook();
+
+    // The cache opens on its worker with the first read; the secure store is the system's.
+    AppDb db;
+    TokenStore tokens(std::make_unique<KeychainStore>());
+    // Bounded: a slow or broken cache or keyring delays the window by at most a few seconds.
+    const AppSettings settings = QCoro::waitFor(readStartupSettings(db, tokens, Clock::system()));
+    AppState state(db, tokens, settings, Clock::system());
+
+    // The window follows the theme chosen in the settings, from the first frame on.
+    const auto followTheme = [&state] { Theme::instance()->setMode(state.settings()->themeModeText()); };
+    followTheme();
+    QObject::connect(state.settings(), &SettingsNotifier::changed, &app, followTheme);
+
+    PresenceTracker presence(presenceHooks(state), Clock::system());
+    presence.observeApplication();
+    presence.start();
 
     QQmlApplicationEngine engine;
     // Fonts, our style of the toolkit's controls and the design module, before any view loads.
@@ -17,5 +70,19 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Corvanel/Main.qml")));
+
+    // Desktop notifications and the first heartbeat start once the window is on screen.
+    for (QObject *root : engine.rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, &app,
+                [&presence] {
+                    LocalNotifier::instance().init();
+                    presence.firstFrameShown();
+                },
+                Qt::SingleShotConnection);
+            break;
+        }
+    }
     return QGuiApplication::exec();
 }
