@@ -747,7 +747,7 @@ QCoro::Task<> Repository::drain()
                 m_versions.remove(op.postId);
                 // A page read before the deletion reached the server may have brought the post back.
                 co_await m_db.deleteEntity(postKind, op.postId);
-            } else {
+            } else if (answer.isObject()) {
                 QList<Post> posts{Post::fromJson(answer.toObject())};
                 co_await storeServerPosts(posts);
             }
