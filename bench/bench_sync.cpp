@@ -52,7 +52,8 @@ double peakMegabytes()
 
 QJsonObject post(const QString &url, const QString &path, const QJsonObject &body, const QString &token)
 {
-    const HttpResult r = httpRequest("POST", url + path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+    const HttpResult r =
+        httpRequest("POST", url + path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
     if (r.status < 200 || r.status > 299)
         fail(qPrintable(u"POST %1 answered %2: %3"_s.arg(path).arg(r.status).arg(QString::fromUtf8(r.body))));
     return r.json();
@@ -71,7 +72,8 @@ void seed(const QString &url, const QString &token)
                                .toString();
     const QString accounts = u"/api/clients/"_s + client + u"/accounts/dev"_s;
     const QString instagram =
-        post(url, accounts, QJsonObject{{u"platform"_s, u"instagram"_s}, {u"handle"_s, u"bloombakery"_s}}, token)
+        post(url, accounts, QJsonObject{{u"platform"_s, u"instagram"_s}, {u"handle"_s, u"bloombakery"_s}},
+             token)
             .value(u"id"_s)
             .toString();
     const QString x =
@@ -84,11 +86,13 @@ void seed(const QString &url, const QString &token)
     for (int i = 0; i < postCount; ++i) {
         const QJsonObject body{
             {u"client_id"_s, client},
-            {u"caption"_s, u"Fresh sourdough and cardamom buns are out of the oven! Come by the shop on Main Street "
-                           "this weekend and try the new seasonal bakes. #bakery #sourdough #weekend %1"_s.arg(i)},
-            {u"targets"_s,
-             QJsonArray{QJsonObject{{u"account_id"_s, instagram}, {u"options"_s, QJsonObject{{u"format"_s, u"feed"_s}}}},
-                        QJsonObject{{u"account_id"_s, x}, {u"caption_override"_s, u"Fresh bakes at Bloom today"_s}}}},
+            {u"caption"_s,
+             u"Fresh sourdough and cardamom buns are out of the oven! Come by the shop on Main Street "
+             "this weekend and try the new seasonal bakes. #bakery #sourdough #weekend %1"_s.arg(i)},
+            {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, instagram},
+                                                  {u"options"_s, QJsonObject{{u"format"_s, u"feed"_s}}}},
+                                      QJsonObject{{u"account_id"_s, x},
+                                                  {u"caption_override"_s, u"Fresh bakes at Bloom today"_s}}}},
             {u"scheduled_at"_s, first.addSecs(spreadSecs * i / postCount).toString(Qt::ISODate)},
             {u"action"_s, u"schedule"_s},
         };
@@ -145,10 +149,11 @@ int main(int argc, char **argv)
     const double secondMs = double(wall.nsecsElapsed()) / 1e6;
     const double afterSecond = peakMegabytes();
 
-    std::printf("syncAll of a window of %d posts (25 pages of 200; targets under 3000 ms and 120 MB):\n"
-                "  into an empty cache   %.0f ms\n"
-                "  again, cache filled   %.0f ms\n"
-                "  peak resident memory  %.1f MB before the syncs, %.1f MB after the first, %.1f MB after both\n",
-                postCount, firstMs, secondMs, before, afterFirst, afterSecond);
+    std::printf(
+        "syncAll of a window of %d posts (25 pages of 200; targets under 3000 ms and 120 MB):\n"
+        "  into an empty cache   %.0f ms\n"
+        "  again, cache filled   %.0f ms\n"
+        "  peak resident memory  %.1f MB before the syncs, %.1f MB after the first, %.1f MB after both\n",
+        postCount, firstMs, secondMs, before, afterFirst, afterSecond);
     return 0;
 }
