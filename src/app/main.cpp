@@ -3,10 +3,10 @@
 #include "core/debug_console.h"
 #include "core/notifications.h"
 #include "core/presence_tracker.h"
-#include "data/api/token_store.h"
-#include "data/cache/app_db.h"
 #include "core/theme/design_setup.h"
 #include "core/theme/theme.h"
+#include "data/api/token_store.h"
+#include "data/cache/app_db.h"
 #include "state/app_state.h"
 #include "state/notifiers.h"
 
@@ -84,7 +84,9 @@ int main(int argc, char *argv[])
     AppState state(db, tokens, settings, Clock::system());
 
     // The window follows the theme chosen in the settings, from the first frame on.
-    const auto followTheme = [&state] { Theme::instance()->setMode(state.settings()->themeModeText()); };
+    const auto followTheme = [&state] {
+        Theme::instance()->setMode(state.settings()->themeModeText());
+    };
     followTheme();
     QObject::connect(state.settings(), &SettingsNotifier::changed, &app, followTheme);
 

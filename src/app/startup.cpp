@@ -141,7 +141,8 @@ QCoro::Task<AppSettings> readStartupSettings(AppDb &db, TokenStore &tokens, Cloc
     // expression twice.
     QCoro::Task<> reads = readAll(db, tokens, stored);
     if (!co_await finishWithin(std::move(reads), clock, startupReadBound))
-        problems.append(u"the stored settings were not read within %1 seconds"_s.arg(startupReadBound.count() / 1000));
+        problems.append(
+            u"the stored settings were not read within %1 seconds"_s.arg(startupReadBound.count() / 1000));
     // Whatever was read in time is used; a read still running is not waited for.
     const StoredSettings read = *stored;
     problems.append(read.errors);

@@ -17,10 +17,12 @@ QtMessageHandler previousHandler = nullptr;
 bool fromViewLayer(const QMessageLogContext &context)
 {
     const QByteArray category(context.category ? context.category : "");
-    if (category == "qml" || category == "js" || category.startsWith("qt.qml") || category.startsWith("qt.quick"))
+    if (category == "qml" || category == "js" || category.startsWith("qt.qml") ||
+        category.startsWith("qt.quick"))
         return true;
     const QByteArray file(context.file ? context.file : "");
-    return file.startsWith("qrc:") || file.startsWith("file:") || file.endsWith(".qml") || file.endsWith(".js");
+    return file.startsWith("qrc:") || file.startsWith("file:") || file.endsWith(".qml") ||
+           file.endsWith(".js");
 }
 
 void frameworkErrorHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)

@@ -21,8 +21,7 @@ QString describeError(std::exception_ptr error);
 
 // Lets a task run on without anyone waiting for it; a failure that escapes it is reported as uncaught
 // instead of vanishing with the task.
-template <typename T>
-void runDetached(QCoro::Task<T> task)
+template <typename T> void runDetached(QCoro::Task<T> task)
 {
     [](QCoro::Task<T> running) -> QCoro::Task<> {
         try {

@@ -44,7 +44,9 @@ void LocalNotifier::show(const QString &title, const QString &body)
     if (!m_initialised)
         return;
     const int id = m_nextId++;
-    const auto failed = [](const QString &reason) { printToDebugConsole(u"Notification failed: "_s + reason); };
+    const auto failed = [](const QString &reason) {
+        printToDebugConsole(u"Notification failed: "_s + reason);
+    };
     try {
         m_backend->show(id, title, body, failed);
     } catch (...) {

@@ -25,8 +25,7 @@ bool PresenceTracker::shouldSend(bool force, bool foreground, const std::optiona
 
 PresenceTracker::PresenceTracker(Hooks hooks, Clock &clock, QObject *parent)
     : QObject(parent), m_hooks(std::move(hooks)), m_clock(clock), m_lastInput(clock.now())
-{
-}
+{}
 
 PresenceTracker::~PresenceTracker()
 {

@@ -34,8 +34,7 @@ const QString postsPath = u"/api/posts"_s;
 const QString composerPrefix = u"composer:"_s;
 
 // The first result of a watch, read once; a failed run fails the read.
-template <typename T>
-QCoro::Task<T> firstResult(std::unique_ptr<Watch<T>> watch)
+template <typename T> QCoro::Task<T> firstResult(std::unique_ptr<Watch<T>> watch)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
@@ -89,8 +88,7 @@ Page readPage(const QJsonValue &answer)
 }
 
 // The objects of a list answer, each checked to read as R; the cache keeps them as received.
-template <typename R>
-QList<QJsonObject> readObjects(const QJsonValue &answer)
+template <typename R> QList<QJsonObject> readObjects(const QJsonValue &answer)
 {
     if (!answer.isArray())
         throw RecordError(R::recordName.toString(), QString(), u"must be a list"_s);
@@ -225,7 +223,8 @@ QString Repository::newId()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words.data()), 16).toHex());
 }
 
-QCoro::Task<> Repository::after(std::chrono::milliseconds delay, quint64 *generation, void (Repository::*waited)())
+QCoro::Task<> Repository::after(std::chrono::milliseconds delay, quint64 *generation,
+                                void (Repository::*waited)())
 {
     QPointer<Repository> self(this);
     const quint64 started = *generation;
@@ -289,8 +288,10 @@ QCoro::Task<> Repository::runSync()
     for (const QJsonObject &account : accounts) {
         const QString id = account.value(u"id"_s).toString();
         accountIds.insert(id);
-        rows.append(CachedEntity{
-            .kind = accountKind, .id = id, .clientId = account.value(u"client_id"_s).toString(), .json = account});
+        rows.append(CachedEntity{.kind = accountKind,
+                                 .id = id,
+                                 .clientId = account.value(u"client_id"_s).toString(),
+                                 .json = account});
     }
     co_await m_db.upsertAll(rows);
     co_await prune(clientKind, clientIds);
@@ -487,7 +488,8 @@ QCoro::Task<> Repository::storeLocal(Post post)
     co_await m_db.upsertAll(rows);
 }
 
-QCoro::Task<> Repository::enqueueAndKick(QString op, QString postId, int baseVersion, std::optional<QJsonObject> body)
+QCoro::Task<> Repository::enqueueAndKick(QString op, QString postId, int baseVersion,
+                                         std::optional<QJsonObject> body)
 {
     QJsonObject payload{{u"base_version"_s, baseVersion}};
     if (body)
@@ -504,8 +506,8 @@ void Repository::kick()
     QTimer::singleShot(0, this, [this] { detach(drainOutbox()); });
 }
 
-QCoro::Task<Post> Repository::createPost(QString action, QString caption, Client client, QList<PostMedia> media,
-                                         QList<PostTarget> targets, QString timezone,
+QCoro::Task<Post> Repository::createPost(QString action, QString caption, Client client,
+                                         QList<PostMedia> media, QList<PostTarget> targets, QString timezone,
                                          std::optional<Timestamp> scheduledAt)
 {
     static const QStringList actions{u"draft"_s, u"queue"_s, u"schedule"_s, u"publish_now"_s};
@@ -747,7 +749,7 @@ QCoro::Task<> Repository::drain()
                 m_versions.remove(op.postId);
                 // A page read before the deletion reached the server may have brought the post back.
                 co_await m_db.deleteEntity(postKind, op.postId);
-            } else {
+            } else if (answer.isObject()) {
                 QList<Post> posts{Post::fromJson(answer.toObject())};
                 co_await storeServerPosts(posts);
             }
@@ -822,7 +824,8 @@ void Repository::fireRetry()
 
 QCoro::Task<> Repository::saveComposerDraft(QString key, QJsonObject snapshot)
 {
-    const std::optional<QString> value = QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
+    const std::optional<QString> value =
+        QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
     co_await m_db.setKv(composerPrefix + key, value);
 }
 

@@ -134,7 +134,8 @@ public:
 
     // The client's next posting time after now (or after `after`, when later) that no scheduled or
     // publishing post holds, within 90 days; none when the client has no posting times.
-    QCoro::Task<std::optional<Timestamp>> nextFreeSlot(Client client, std::optional<Timestamp> after = std::nullopt);
+    QCoro::Task<std::optional<Timestamp>> nextFreeSlot(Client client,
+                                                       std::optional<Timestamp> after = std::nullopt);
 
     // Sends every queued change, oldest first. Callers arriving while a drain runs share it.
     QCoro::Task<> drainOutbox();
@@ -167,7 +168,8 @@ private:
 
     QCoro::Task<> storeLocal(Post post);
     QCoro::Task<> transition(Post post, QString op, Post local, QJsonObject body);
-    QCoro::Task<> enqueueAndKick(QString op, QString postId, int baseVersion, std::optional<QJsonObject> body);
+    QCoro::Task<> enqueueAndKick(QString op, QString postId, int baseVersion,
+                                 std::optional<QJsonObject> body);
     void kick();
     QCoro::Task<> drain();
     QCoro::Task<QJsonValue> send(QString op, QString postId, int version, QJsonObject body);

@@ -1,5 +1,6 @@
 #include "state/app_state.h"
 
+#include "core/debug_console.h"
 #include "data/api/api_client.h"
 #include "data/api/live_events.h"
 #include "data/api/token_store.h"
@@ -7,7 +8,6 @@
 #include "data/repository.h"
 #include "data/uploads.h"
 #include "state/notifiers.h"
-#include "core/debug_console.h"
 #include "state/router.h"
 
 #include <QJsonObject>
@@ -23,8 +23,7 @@ namespace {
 AppState *currentState = nullptr;
 
 // Shared watches are QObjects that may be handing out a result when their last holder lets go.
-template <typename T>
-std::shared_ptr<T> shareLater(std::unique_ptr<T> object)
+template <typename T> std::shared_ptr<T> shareLater(std::unique_ptr<T> object)
 {
     return std::shared_ptr<T>(object.release(), [](T *o) { o->deleteLater(); });
 }
@@ -43,9 +42,15 @@ PresenceTracker::Hooks presenceHooks(AppState &state)
     // The hooks start coroutines but are not coroutines themselves: a coroutine lambda's captures
     // would be gone once the tracker lets go of the hook.
     PresenceTracker::Hooks hooks;
-    hooks.signedIn = [&state] { return state.auth()->signedIn(); };
-    hooks.sendHeartbeat = [&state](QString beat) { return postHeartbeat(state.api(), std::move(beat)); };
-    hooks.startSync = [&state] { runDetached(state.repository()->syncAll()); };
+    hooks.signedIn = [&state] {
+        return state.auth()->signedIn();
+    };
+    hooks.sendHeartbeat = [&state](QString beat) {
+        return postHeartbeat(state.api(), std::move(beat));
+    };
+    hooks.startSync = [&state] {
+        runDetached(state.repository()->syncAll());
+    };
     return hooks;
 }
 
@@ -156,7 +161,8 @@ SelectedClientNotifier *AppState::selectedClientId()
     if (!m_selectedClient) {
         m_selectedClient = std::make_unique<SelectedClientNotifier>(*this);
         m_selectedClient->setParent(this);
-        connect(m_selectedClient.get(), &SelectedClientNotifier::changed, this, &AppState::refreshSelectedClient);
+        connect(m_selectedClient.get(), &SelectedClientNotifier::changed, this,
+                &AppState::refreshSelectedClient);
     }
     return m_selectedClient.get();
 }
@@ -261,7 +267,8 @@ int AppState::pendingCount()
 
 std::shared_ptr<Watch<QList<Post>>> AppState::posts(const PostQuery &query)
 {
-    return m_postsFamily.get(query, [this, &query] { return shareLater(repository()->watchPosts(filterFor(query))); });
+    return m_postsFamily.get(
+        query, [this, &query] { return shareLater(repository()->watchPosts(filterFor(query))); });
 }
 
 std::shared_ptr<Watch<std::optional<Post>>> AppState::post(const QString &id)

@@ -34,12 +34,10 @@ class SettingsNotifier;
 class TokenStore;
 class UploadManager;
 class WatchBase;
-template <typename T>
-class Watch;
+template <typename T> class Watch;
 
 // Values shared by key: equal keys get the same value, which lives as long as someone holds it.
-template <typename Key, typename Value>
-class Family
+template <typename Key, typename Value> class Family
 {
 public:
     std::shared_ptr<Value> get(const Key &key, const std::function<std::shared_ptr<Value>()> &make)
@@ -55,7 +53,8 @@ public:
     // How many values are held right now.
     qsizetype liveCount() const
     {
-        return std::count_if(m_entries.cbegin(), m_entries.cend(), [](const auto &w) { return !w.expired(); });
+        return std::count_if(m_entries.cbegin(), m_entries.cend(),
+                             [](const auto &w) { return !w.expired(); });
     }
 
 private:

@@ -13,8 +13,7 @@
 namespace corvanel {
 
 class AppState;
-template <typename T>
-class Watch;
+template <typename T> class Watch;
 
 // The accounts of one client, by platform and then handle, kept current with the cache.
 class ClientAccountsModel : public AccountListModel

@@ -25,8 +25,7 @@ const QString meKey = u"me"_s;
 const QString selectedClientKey = u"selected_client"_s;
 
 // Runs `fn` on the event loop after the current step, unless `context` has gone by then.
-template <typename Fn>
-void afterThisStep(QObject *context, Fn fn)
+template <typename Fn> void afterThisStep(QObject *context, Fn fn)
 {
     QTimer::singleShot(0, context, std::move(fn));
 }
@@ -59,7 +58,8 @@ void AuthNotifier::startServices()
     runDetached(m_state.repository()->syncAll());
 }
 
-QCoro::Task<> AuthNotifier::signIn(QString email, QString password, QString server, bool setup, QString timezone)
+QCoro::Task<> AuthNotifier::signIn(QString email, QString password, QString server, bool setup,
+                                   QString timezone)
 {
     QPointer<AuthNotifier> self(this);
     ApiClient &api = m_state.api();
@@ -196,8 +196,7 @@ QCoro::Task<Me> MeNotifier::fetch(quint64 generation)
 
 SettingsNotifier::SettingsNotifier(AppState &state, AppSettings initial)
     : m_state(state), m_value(std::move(initial))
-{
-}
+{}
 
 QCoro::Task<> SettingsNotifier::setServer(QString server)
 {

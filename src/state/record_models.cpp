@@ -221,9 +221,14 @@ QVariant PostListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PostListModel::roleNames() const
 {
-    return {{IdRole, "id"},         {ClientIdRole, "clientId"},       {StatusRole, "status"},
-            {CaptionRole, "caption"}, {ScheduledAtRole, "scheduledAt"}, {SortAtRole, "sortAt"},
-            {PendingRole, "pending"}, {RecordRole, "record"}};
+    return {{IdRole, "id"},
+            {ClientIdRole, "clientId"},
+            {StatusRole, "status"},
+            {CaptionRole, "caption"},
+            {ScheduledAtRole, "scheduledAt"},
+            {SortAtRole, "sortAt"},
+            {PendingRole, "pending"},
+            {RecordRole, "record"}};
 }
 
 } // namespace corvanel

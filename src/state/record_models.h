@@ -113,8 +113,7 @@ Q_SIGNALS:
 protected:
     virtual QString idAt(int row) const = 0;
 
-    template <typename T>
-    void applyRows(QList<T> &rows, const QList<T> &given);
+    template <typename T> void applyRows(QList<T> &rows, const QList<T> &given);
 };
 
 class ClientListModel : public RecordListModel
@@ -223,8 +222,7 @@ private:
     QList<Post> m_rows;
 };
 
-template <typename T>
-void RecordListModel::applyRows(QList<T> &rows, const QList<T> &given)
+template <typename T> void RecordListModel::applyRows(QList<T> &rows, const QList<T> &given)
 {
     const qsizetype before = rows.size();
     // Ids are the rows' identity: a repeated id keeps its first row.

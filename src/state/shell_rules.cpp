@@ -38,7 +38,8 @@ QString newPostRefusal(int activeClientCount)
     return activeClientCount > 0 ? QString() : u"Add a client first (Settings → Clients)."_s;
 }
 
-ShellState::ShellState(QObject *parent) : ShellState(*AppState::instance(), LocalNotifier::instance(), parent) {}
+ShellState::ShellState(QObject *parent) : ShellState(*AppState::instance(), LocalNotifier::instance(), parent)
+{}
 
 ShellState::ShellState(AppState &state, LocalNotifier &notifier, QObject *parent)
     : QObject(parent), m_state(state), m_notifier(notifier)

@@ -227,7 +227,8 @@ private Q_SLOTS:
         installFrameworkErrorHook();
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQml\nQtObject { property int x: missingThing }", QUrl(u"qrc:/Broken.qml"_s));
+        component.setData("import QtQml\nQtObject { property int x: missingThing }",
+                          QUrl(u"qrc:/Broken.qml"_s));
         std::unique_ptr<QObject> object(component.create());
         qWarning("plain warning");
         qInstallMessageHandler(testHandler);

@@ -54,19 +54,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("error");
-        QTest::newRow("title and body") << QByteArray(R"({"title":"Published","body":"Bloom · Instagram","kind":"post.published"})")
-                                        << u"Published"_s << u"Published — Bloom · Instagram"_s << false;
-        QTest::newRow("no title") << QByteArray(R"({"body":"Two posts failed","kind":"post.failed"})") << u"Corvanel"_s
-                                  << u"Corvanel — Two posts failed"_s << true;
-        QTest::newRow("no body") << QByteArray(R"({"title":"Heads up"})") << u"Heads up"_s << u"Heads up"_s << false;
-        QTest::newRow("title not text") << QByteArray(R"({"title":null,"body":""})") << u"Corvanel"_s << u"Corvanel"_s
-                                        << false;
-        QTest::newRow("reconnect") << QByteArray(R"({"title":"X","kind":"account.reconnect_needed"})") << u"X"_s << u"X"_s
-                                   << true;
-        QTest::newRow("failure inside a word") << QByteArray(R"({"title":"X","kind":"upload_failed"})") << u"X"_s
-                                               << u"X"_s << true;
-        QTest::newRow("other case is no error") << QByteArray(R"({"title":"X","kind":"Failed"})") << u"X"_s << u"X"_s
-                                                << false;
+        QTest::newRow("title and body")
+            << QByteArray(R"({"title":"Published","body":"Bloom · Instagram","kind":"post.published"})")
+            << u"Published"_s << u"Published — Bloom · Instagram"_s << false;
+        QTest::newRow("no title") << QByteArray(R"({"body":"Two posts failed","kind":"post.failed"})")
+                                  << u"Corvanel"_s << u"Corvanel — Two posts failed"_s << true;
+        QTest::newRow("no body") << QByteArray(R"({"title":"Heads up"})") << u"Heads up"_s << u"Heads up"_s
+                                 << false;
+        QTest::newRow("title not text")
+            << QByteArray(R"({"title":null,"body":""})") << u"Corvanel"_s << u"Corvanel"_s << false;
+        QTest::newRow("reconnect") << QByteArray(R"({"title":"X","kind":"account.reconnect_needed"})")
+                                   << u"X"_s << u"X"_s << true;
+        QTest::newRow("failure inside a word")
+            << QByteArray(R"({"title":"X","kind":"upload_failed"})") << u"X"_s << u"X"_s << true;
+        QTest::newRow("other case is no error")
+            << QByteArray(R"({"title":"X","kind":"Failed"})") << u"X"_s << u"X"_s << false;
     }
 
     void liveNotification()

@@ -30,8 +30,8 @@ public:
     QList<Call> calls;
 
 public Q_SLOTS:
-    uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int timeout)
+    uint Notify(const QString &app, uint replaces, const QString &, const QString &summary,
+                const QString &body, const QStringList &, const QVariantMap &, int timeout)
     {
         calls.append({app, replaces, summary, body, timeout});
         return uint(calls.size());
@@ -64,8 +64,8 @@ private Q_SLOTS:
     void serviceGetsTheNotification()
     {
         LocalNotifier notifier(makePlatformNotificationBackend());
-        QTest::ignoreMessage(QtDebugMsg,
-                             QRegularExpression(u"^Notifications unavailable: org.freedesktop.Notifications"_s));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(u"^Notifications unavailable: org.freedesktop.Notifications"_s));
         notifier.init();
         QVERIFY(!notifier.isInitialised());
 

@@ -37,9 +37,15 @@ QCoro::Task<> heartbeat(Server *server, QString state)
 PresenceTracker::Hooks hooksFor(Server &server)
 {
     PresenceTracker::Hooks hooks;
-    hooks.signedIn = [&server] { return server.signedIn; };
-    hooks.sendHeartbeat = [&server](QString state) { return heartbeat(&server, std::move(state)); };
-    hooks.startSync = [&server] { ++server.syncs; };
+    hooks.signedIn = [&server] {
+        return server.signedIn;
+    };
+    hooks.sendHeartbeat = [&server](QString state) {
+        return heartbeat(&server, std::move(state));
+    };
+    hooks.startSync = [&server] {
+        ++server.syncs;
+    };
     return hooks;
 }
 

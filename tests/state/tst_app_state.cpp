@@ -1,6 +1,7 @@
 // The shared state on a real cache and the stand-in server: who is signed in, the user, the settings,
 // the selection, and the lists screens read.
 #include "core/clock.h"
+#include "core/notifications.h"
 #include "data/api/api_client.h"
 #include "data/api/live_events.h"
 #include "data/api/task_outcome.h"
@@ -12,7 +13,6 @@
 #include "state/notifiers.h"
 #include "state/router.h"
 #include "state/shell_rules.h"
-#include "core/notifications.h"
 #include "support/server_process.h"
 
 #include <QJsonDocument>
@@ -39,13 +39,25 @@ struct Program
             finish(store->write(TokenStore::refreshKey, u"stored-refresh"_s));
             finish(tokens.load());
         }
-        state = std::make_unique<AppState>(db, tokens, AppSettings{server, ThemeMode::System}, Clock::system());
+        state =
+            std::make_unique<AppState>(db, tokens, AppSettings{server, ThemeMode::System}, Clock::system());
     }
 
     std::optional<QString> kv(const QString &key) { return finish(db.getKv(key)).result(); }
 
-    // Signing in starts a full sync; the program must not end under it.
-    void waitForSync() { QTRY_VERIFY(!state->repository()->isSyncing()); }
+    // Signing in starts the event stream, a full sync and the outbox after it; they are let finish
+    // before the program ends, as the repository's work must not outlive it.
+    void settle()
+    {
+        state->live().stop();
+        state->repository()->dispose();
+        waitForSync();
+    }
+    void waitForSync()
+    {
+        QTRY_VERIFY(!state->repository()->isSyncing());
+        finish(state->repository()->drainOutbox());
+    }
 
     AppDb db;
     MemorySecureStore *store;
@@ -75,7 +87,8 @@ QJsonObject clientJson(const QString &id, const QString &name, bool archived = f
     return c.toJson();
 }
 
-QJsonObject accountJson(const QString &id, const QString &clientId, const QString &platform, const QString &handle)
+QJsonObject accountJson(const QString &id, const QString &clientId, const QString &platform,
+                        const QString &handle)
 {
     Account a;
     a.id = id;
@@ -90,7 +103,10 @@ struct CountingBackend : NotificationBackend
 {
     void init() override {}
     void requestPermission() override { ++permissionRequests; }
-    void show(int, const QString &title, const QString &body, Failed) override { shown.append(title + u'|' + body); }
+    void show(int, const QString &title, const QString &body, Failed) override
+    {
+        shown.append(title + u'|' + body);
+    }
 
     int permissionRequests = 0;
     QStringList shown;
@@ -136,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(!program.state->live().isRunning());
         QTest::qWait(20);
         QCOMPARE(program.state->live().isRunning(), signedIn);
-        program.waitForSync();
+        program.settle();
     }
 
     void refusedSignInKeepsTheServer()
@@ -145,8 +161,8 @@ private Q_SLOTS:
         Program program(folder.path(), QString(), false);
         AuthNotifier *auth = program.state->auth();
         QSignalSpy changes(auth, &AuthNotifier::statusChanged);
-        const auto refused =
-            finish(auth->signIn(QString(), u"not-the-password"_s, u"  "_s + m_server.baseUrl() + u"/ "_s, false, u"UTC"_s));
+        const auto refused = finish(auth->signIn(QString(), u"not-the-password"_s,
+                                                 u"  "_s + m_server.baseUrl() + u"/ "_s, false, u"UTC"_s));
         QVERIFY(refused.apiError);
         QCOMPARE(refused.apiError->status(), 401);
         QVERIFY(!auth->signedIn());
@@ -200,6 +216,7 @@ private Q_SLOTS:
         QVERIFY(!program.kv(u"me"_s));
         // Signed out, the user is the fixed owner with empty texts.
         QCOMPARE(state.me()->value(), std::optional<Me>(Me{}));
+        program.settle();
     }
 
     // The copy in the cache tells the user's role before any server answers, and stays when none does.
@@ -221,7 +238,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(me->name(), u"Cached"_s);
         QVERIFY(me->error().isEmpty());
-        program.waitForSync();
+        program.settle();
     }
 
     void noCachedUserAndNoServerFails()
@@ -233,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(!me->error().isEmpty());
         QVERIFY(!me->value());
         QVERIFY(!me->isClient());
-        program.waitForSync();
+        program.settle();
     }
 
     void selectedClientSurvivesRestart_data()
@@ -273,11 +290,12 @@ private Q_SLOTS:
         state.selectedClientId()->select(u"c1"_s);
         QVERIFY(!state.selectedClient().valid);
 
-        finish(program.db.upsertAll({row(u"client"_s, clientJson(u"c1"_s, u"Bloom"_s)),
-                                     row(u"client"_s, clientJson(u"c2"_s, u"Alpine"_s, true)),
-                                     row(u"account"_s, accountJson(u"a1"_s, u"c1"_s, u"x"_s, u"bloom"_s)),
-                                     row(u"account"_s, accountJson(u"a2"_s, u"c1"_s, u"instagram"_s, u"bloom"_s)),
-                                     row(u"account"_s, accountJson(u"a3"_s, u"c2"_s, u"instagram"_s, u"alp"_s))}));
+        finish(program.db.upsertAll(
+            {row(u"client"_s, clientJson(u"c1"_s, u"Bloom"_s)),
+             row(u"client"_s, clientJson(u"c2"_s, u"Alpine"_s, true)),
+             row(u"account"_s, accountJson(u"a1"_s, u"c1"_s, u"x"_s, u"bloom"_s)),
+             row(u"account"_s, accountJson(u"a2"_s, u"c1"_s, u"instagram"_s, u"bloom"_s)),
+             row(u"account"_s, accountJson(u"a3"_s, u"c2"_s, u"instagram"_s, u"alp"_s))}));
         QTRY_COMPARE(all->count(), 2);
         QCOMPARE(all->get(0).name, u"Alpine"_s);
         QCOMPARE(active->count(), 1);
@@ -346,7 +364,8 @@ private Q_SLOTS:
         QSignalSpy notices(&shell, &ShellState::notice);
 
         Q_EMIT state.repository()->notification(
-            LiveEvent{u"notification"_s, QJsonObject{{u"body"_s, u"Two posts failed"_s}, {u"kind"_s, u"post.failed"_s}}});
+            LiveEvent{u"notification"_s,
+                      QJsonObject{{u"body"_s, u"Two posts failed"_s}, {u"kind"_s, u"post.failed"_s}}});
         QCOMPARE(backend->shown, QStringList{u"Corvanel|Two posts failed"_s});
         Q_EMIT state.repository()->notice(Notice{u"Saved."_s, false});
         QVERIFY(!shell.newPost());

@@ -77,12 +77,14 @@ private Q_SLOTS:
 
         QList<Client> expected;
         for (const Client &c : target) {
-            if (std::none_of(expected.cbegin(), expected.cend(), [&c](const Client &e) { return e.id == c.id; }))
+            if (std::none_of(expected.cbegin(), expected.cend(),
+                             [&c](const Client &e) { return e.id == c.id; }))
                 expected.append(c);
         }
         QCOMPARE(model.clients(), expected);
         for (int row = 0; row < model.rowCount(); ++row)
-            QCOMPARE(model.data(model.index(row), ClientListModel::NameRole).toString(), expected.at(row).name);
+            QCOMPARE(model.data(model.index(row), ClientListModel::NameRole).toString(),
+                     expected.at(row).name);
         QCOMPARE(reset.size(), 0);
         QCOMPARE(inserted.size(), inserts);
         QCOMPARE(removed.size(), removes);

@@ -96,9 +96,9 @@ private Q_SLOTS:
     // Plain code-unit order: capitals before lower case, no locale.
     void clientsByNameThenActive()
     {
-        const QList<Client> all = sortedByName(
-            {client(u"1"_s, u"bloom"_s), client(u"2"_s, u"Zeta"_s, true), client(u"3"_s, u"Alpine"_s),
-             client(u"4"_s, u"Édith"_s), client(u"5"_s, u"alpine"_s)});
+        const QList<Client> all = sortedByName({client(u"1"_s, u"bloom"_s), client(u"2"_s, u"Zeta"_s, true),
+                                                client(u"3"_s, u"Alpine"_s), client(u"4"_s, u"Édith"_s),
+                                                client(u"5"_s, u"alpine"_s)});
         QCOMPARE(ids(all), (QStringList{u"3"_s, u"2"_s, u"5"_s, u"1"_s, u"4"_s}));
         QCOMPARE(ids(activeOnly(all)), (QStringList{u"3"_s, u"5"_s, u"1"_s, u"4"_s}));
     }

@@ -30,7 +30,8 @@ AppState &requireState()
 
 } // namespace
 
-AuthController::AuthController(QObject *parent) : AuthController(requireState(), &SignInWindow::open, parent) {}
+AuthController::AuthController(QObject *parent) : AuthController(requireState(), &SignInWindow::open, parent)
+{}
 
 AuthController::AuthController(AppState &state, Opener opener, QObject *parent)
     : QObject(parent), m_state(state), m_opener(std::move(opener))
@@ -267,8 +268,9 @@ QCoro::Task<> AuthController::checkServerTask()
         Q_EMIT changed();
     } catch (const ApiException &e) {
         if (self)
-            setMessage(e.status() != 0 ? e.message()
-                                       : u"Can't reach that server. Check the address and that it's running."_s);
+            setMessage(e.status() != 0
+                           ? e.message()
+                           : u"Can't reach that server. Check the address and that it's running."_s);
     } catch (...) {
         if (self)
             setMessage(u"That doesn't look like a server address. Example: "_s + exampleServer());
@@ -324,6 +326,10 @@ QCoro::Task<> AuthController::browserSignInTask()
     } catch (const ApiException &e) {
         if (self)
             setMessage(e.message());
+    } catch (...) {
+        if (self)
+            setBusy(false);
+        throw;
     }
     if (self)
         setBusy(false);

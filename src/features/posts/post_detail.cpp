@@ -124,8 +124,11 @@ TargetTile TargetTile::build(const PostTarget &target, const Account *account)
     TargetTile tile{};
     tile.accountId = target.accountId;
     tile.hasAccount = account != nullptr;
-    if (account)
+    if (account) {
         tile.avatarUrl = account->avatarUrl.value_or(QString());
+        tile.handle = account->handle;
+        tile.platform = account->platform;
+    }
     tile.title = account ? u"@"_s + account->handle : u"Removed account"_s;
     tile.subtitle = targetSubtitle(target, account);
     tile.status = target.status;

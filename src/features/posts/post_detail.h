@@ -35,6 +35,8 @@ struct TargetTile
     Q_PROPERTY(QString accountId MEMBER accountId)
     Q_PROPERTY(bool hasAccount MEMBER hasAccount)
     Q_PROPERTY(QString avatarUrl MEMBER avatarUrl)
+    Q_PROPERTY(QString handle MEMBER handle)
+    Q_PROPERTY(QString platform MEMBER platform)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString subtitle MEMBER subtitle)
     Q_PROPERTY(QString status MEMBER status)
@@ -47,6 +49,9 @@ public:
     // An avatar leads the tile only for a known account.
     bool hasAccount = false;
     QString avatarUrl{};
+    // For the avatar's letter and platform badge; empty for a removed account.
+    QString handle{};
+    QString platform{};
     // "@handle", or "Removed account".
     QString title{};
     // Empty for none.

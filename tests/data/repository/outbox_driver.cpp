@@ -74,7 +74,9 @@ int main(int argc, char **argv)
         const int rounds = args[5].toInt();
         QStringList ids;
         for (int i = 0; i < posts; ++i)
-            ids.append(finish(repo.createPost(u"draft"_s, u"post %1"_s.arg(i), client, {}, {}, u"UTC"_s)).result().id);
+            ids.append(finish(repo.createPost(u"draft"_s, u"post %1"_s.arg(i), client, {}, {}, u"UTC"_s))
+                           .result()
+                           .id);
         for (int round = 1; round <= rounds; ++round) {
             for (int i = 0; i < posts; ++i) {
                 // Each edit starts from the copy on screen, as the composer does.
@@ -82,7 +84,8 @@ int main(int argc, char **argv)
                 if (!QTest::qWaitFor([&shown] { return shown->hasValue(); }) || !shown->value())
                     return 3;
                 const Post post = *shown->value();
-                finish(repo.updatePost(post, u"post %1 edit %2"_s.arg(i).arg(round), {}, std::nullopt, {})).result();
+                finish(repo.updatePost(post, u"post %1 edit %2"_s.arg(i).arg(round), {}, std::nullopt, {}))
+                    .result();
             }
         }
         say(u"queued %1"_s.arg(finish(db.pendingOps()).result().size()));
@@ -93,7 +96,8 @@ int main(int argc, char **argv)
             return 3;
         Client client;
         client.id = args[3];
-        const Post post = finish(repo.createPost(u"draft"_s, u"only once"_s, client, {}, {}, u"UTC"_s)).result();
+        const Post post =
+            finish(repo.createPost(u"draft"_s, u"only once"_s, client, {}, {}, u"UTC"_s)).result();
         say(u"created "_s + post.id);
         return app.exec();
     }

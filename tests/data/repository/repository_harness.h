@@ -20,8 +20,7 @@
 namespace corvanel::test {
 
 // Waits for a watch's first result (or failure) and gives its value.
-template <typename T>
-T current(const std::unique_ptr<Watch<T>> &watch)
+template <typename T> T current(const std::unique_ptr<Watch<T>> &watch)
 {
     if (!QTest::qWaitFor([&watch] { return watch->hasValue() || !watch->error().isEmpty(); }, 10000))
         qWarning("The watch gave no result in time");
@@ -62,12 +61,14 @@ inline QJsonObject pageOf(const QList<Post> &posts, const QJsonValue &next = QJs
 struct Harness
 {
     explicit Harness(const QString &baseUrl, double scale = 0.0, const QString &cacheDir = {})
-        : clock(QDateTime::currentDateTimeUtc(), scale), db(cacheDir.isEmpty() ? dir.path() : cacheDir, clock),
-          tokens(std::make_unique<MemorySecureStore>()), api(tokens, baseUrl, Clock::system()), events(api, clock),
-          repo(db, api, events, clock)
+        : clock(QDateTime::currentDateTimeUtc(), scale),
+          db(cacheDir.isEmpty() ? dir.path() : cacheDir, clock),
+          tokens(std::make_unique<MemorySecureStore>()), api(tokens, baseUrl, Clock::system()),
+          events(api, clock), repo(db, api, events, clock)
     {
         QObject::connect(&repo, &Repository::notice, &repo, [this](const Notice &n) { notices.append(n); });
-        QObject::connect(&repo, &Repository::onlineChanged, &repo, [this](bool online) { onlineSeen.append(online); });
+        QObject::connect(&repo, &Repository::onlineChanged, &repo,
+                         [this](bool online) { onlineSeen.append(online); });
     }
 
     // A sync or drain still running would outlive the cache and the client it uses.
@@ -105,12 +106,14 @@ struct Harness
     {
         QList<CachedEntity> rows;
         for (const Post &p : posts)
-            rows.append(CachedEntity{QStringLiteral("post"), p.id, p.clientId, p.status, p.sortAt(), p.toJson()});
+            rows.append(
+                CachedEntity{QStringLiteral("post"), p.id, p.clientId, p.status, p.sortAt(), p.toJson()});
         finish(db.upsertAll(rows)).result();
     }
     void queue(const QString &op, const QString &postId, int baseVersion, const QJsonObject &body = {})
     {
-        const QJsonObject payload{{QStringLiteral("base_version"), baseVersion}, {QStringLiteral("body"), body}};
+        const QJsonObject payload{{QStringLiteral("base_version"), baseVersion},
+                                  {QStringLiteral("body"), body}};
         finish(db.enqueue(op, postId, payload)).result();
     }
     // Runs the event loop until the outbox is empty.

@@ -64,15 +64,17 @@ struct Live
         h = std::make_unique<Harness>(process.baseUrl(), scale);
         if (!h->setUpOwner())
             qFatal("No owner");
-        const auto answer = httpRequest("POST", process.baseUrl() + u"/api/clients"_s,
-                                        "{\"name\":\"Acme\",\"color\":\"#123456\",\"timezone\":\"Europe/Oslo\"}", token());
+        const auto answer =
+            httpRequest("POST", process.baseUrl() + u"/api/clients"_s,
+                        "{\"name\":\"Acme\",\"color\":\"#123456\",\"timezone\":\"Europe/Oslo\"}", token());
         client = Client::fromJson(answer.json());
     }
     QString token() const { return h->tokens.accessToken().value_or(QString()); }
     // The post as the server has it now.
     Post serverPost(const QString &id)
     {
-        return Post::fromJson(httpRequest("GET", process.baseUrl() + u"/api/posts/"_s + id, {}, token()).json());
+        return Post::fromJson(
+            httpRequest("GET", process.baseUrl() + u"/api/posts/"_s + id, {}, token()).json());
     }
 
     ServerProcess process;
@@ -93,7 +95,8 @@ private Q_SLOTS:
     {
         Live live;
         Harness &h = *live.h;
-        const Post created = finish(h.repo.createPost(u"draft"_s, u"first"_s, live.client, {}, {}, u"Europe/Oslo"_s)).result();
+        const Post created =
+            finish(h.repo.createPost(u"draft"_s, u"first"_s, live.client, {}, {}, u"Europe/Oslo"_s)).result();
         QVERIFY(h.waitForEmptyOutbox());
         QVERIFY(QTest::qWaitFor([&] { return !h.repo.isDraining(); }));
 
@@ -126,7 +129,8 @@ private Q_SLOTS:
     {
         Live live;
         Harness &h = *live.h;
-        const Post created = finish(h.repo.createPost(u"draft"_s, u"mine"_s, live.client, {}, {}, u"Europe/Oslo"_s)).result();
+        const Post created =
+            finish(h.repo.createPost(u"draft"_s, u"mine"_s, live.client, {}, {}, u"Europe/Oslo"_s)).result();
         QVERIFY(h.waitForEmptyOutbox());
         QVERIFY(QTest::qWaitFor([&] { return !h.repo.isDraining(); }));
         // Another device changes the post.
@@ -137,14 +141,16 @@ private Q_SLOTS:
         // Both queued in one go, before the drain reads the outbox.
         const Post shown = h.post(created.id).value();
         const auto edit = launch(h.repo.updatePost(shown, u"edited"_s, {}, std::nullopt, {}));
-        const auto scheduled = launch(h.repo.schedule(shown, Timestamp(QDateTime::currentDateTimeUtc().addDays(2))));
+        const auto scheduled =
+            launch(h.repo.schedule(shown, Timestamp(QDateTime::currentDateTimeUtc().addDays(2))));
         QVERIFY(QTest::qWaitFor([&] { return edit->finished && scheduled->finished; }));
         QVERIFY(QTest::qWaitFor([&] { return h.notices.size() == 1; }));
         QVERIFY(h.waitForEmptyOutbox());
         QVERIFY(QTest::qWaitFor([&] { return !h.repo.isDraining(); }));
 
-        QCOMPARE(h.notices.first().message,
-                 u"This post was changed on another device, so your change wasn't saved. The latest version is shown now."_s);
+        QCOMPARE(
+            h.notices.first().message,
+            u"This post was changed on another device, so your change wasn't saved. The latest version is shown now."_s);
         QVERIFY(h.notices.first().error);
         const Post cached = h.post(created.id).value();
         QCOMPARE(cached.caption, u"theirs"_s);
@@ -165,18 +171,21 @@ private Q_SLOTS:
         QTest::addColumn<Waits>("waits");
 
         Post accepted = makePost(u"p"_s, u"scheduled"_s, at("2025-05-01T10:00:00Z"), u"accepted"_s, 4);
-        QTest::newRow("accepted") << u"update"_s << postAnswer(accepted) << false << QString() << true << Waits();
-        QTest::newRow("refused, version conflict") << u"update"_s << errorAnswer(409, u"Changed elsewhere."_s) << false
-                                                   << u"Changed elsewhere."_s << true << Waits();
+        QTest::newRow("accepted") << u"update"_s << postAnswer(accepted) << false << QString() << true
+                                  << Waits();
+        QTest::newRow("refused, version conflict") << u"update"_s << errorAnswer(409, u"Changed elsewhere."_s)
+                                                   << false << u"Changed elsewhere."_s << true << Waits();
         QTest::newRow("refused, forbidden") << u"unschedule"_s << errorAnswer(403, u"Not yours."_s) << false
                                             << u"Not yours."_s << true << Waits();
-        QTest::newRow("delete of a post already gone") << u"delete"_s << errorAnswer(404, u"Gone."_s) << false
-                                                       << QString() << true << Waits();
-        QTest::newRow("too many requests") << u"update"_s << errorAnswer(429, u"Slow down."_s) << true << QString()
-                                           << true << seconds({2});
-        QTest::newRow("server error") << u"update"_s << ScriptedServer::response(503, "<html>busy</html>", "text/html")
-                                      << true << QString() << true << seconds({2});
-        QTest::newRow("no server") << u"update"_s << QByteArray() << true << QString() << false << seconds({2});
+        QTest::newRow("delete of a post already gone")
+            << u"delete"_s << errorAnswer(404, u"Gone."_s) << false << QString() << true << Waits();
+        QTest::newRow("too many requests")
+            << u"update"_s << errorAnswer(429, u"Slow down."_s) << true << QString() << true << seconds({2});
+        QTest::newRow("server error")
+            << u"update"_s << ScriptedServer::response(503, "<html>busy</html>", "text/html") << true
+            << QString() << true << seconds({2});
+        QTest::newRow("no server") << u"update"_s << QByteArray() << true << QString() << false
+                                   << seconds({2});
     }
 
     // Success removes the change; a refusal removes it with a notice and re-reads the post; a missing
@@ -236,7 +245,8 @@ private Q_SLOTS:
             QCOMPARE(cached->caption, u"accepted"_s);
         // Only a refusal re-reads the post.
         const auto &requests = server.requests();
-        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(), [](const auto &r) { return r.method == "GET"; }),
+        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(),
+                               [](const auto &r) { return r.method == "GET"; }),
                  notice.isEmpty() ? 0 : 1);
     }
 
@@ -249,8 +259,8 @@ private Q_SLOTS:
         h.queue(u"update"_s, u"p"_s, 1);
         for (int i = 0; i < 7; ++i)
             server.enqueue(503, "busy");
-        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 2)),
-                                              QString(), 300});
+        server.enqueue(ScriptedServer::Answer{
+            postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 2)), QString(), 300});
 
         finish(h.repo.drainOutbox()).result();
         QVERIFY(QTest::qWaitFor([&server] { return server.requests().size() == 8; }));
@@ -260,7 +270,8 @@ private Q_SLOTS:
 
         h.queue(u"update"_s, u"p"_s, 1);
         server.enqueue(503, "busy");
-        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 3))});
+        server.enqueue(ScriptedServer::Answer{
+            postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 3))});
         finish(h.repo.drainOutbox()).result();
         QVERIFY(h.waitForEmptyOutbox());
         QCOMPARE(h.clock.waits(), seconds({2, 4, 8, 16, 32, 64, 64, 2}));
@@ -274,10 +285,12 @@ private Q_SLOTS:
         ScriptedServer server;
         Harness h(server.url());
         h.store({makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"))});
-        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 2))});
+        server.enqueue(ScriptedServer::Answer{
+            postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 2))});
 
         const auto first = launch(h.repo.drainOutbox());
-        const auto queued = launch(h.db.enqueue(u"unschedule"_s, u"p"_s, QJsonObject{{u"base_version"_s, 1}}));
+        const auto queued =
+            launch(h.db.enqueue(u"unschedule"_s, u"p"_s, QJsonObject{{u"base_version"_s, 1}}));
         const auto joined = launch(h.repo.drainOutbox());
         QVERIFY(QTest::qWaitFor([&] { return first->finished && queued->finished && joined->finished; }));
         QVERIFY(joined->value);
@@ -297,7 +310,8 @@ private Q_SLOTS:
         server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, t, u"new"_s, 5))});
         finish(h.repo.drainOutbox()).result();
 
-        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, t, u"old"_s, 4)), u"/api/posts/p"_s});
+        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, t, u"old"_s, 4)),
+                                              u"/api/posts/p"_s});
         finish(h.repo.refreshPost(u"p"_s)).result();
         QCOMPARE(h.post(u"p"_s)->caption, u"new"_s);
 
@@ -317,23 +331,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scheduledAt");
 
         const QString post = u"/api/posts/p%201%2Fx"_s;
-        const QJsonArray targets{QJsonObject{{u"account_id"_s, u"a1"_s}, {u"caption_override"_s, u"short"_s},
+        const QJsonArray targets{QJsonObject{{u"account_id"_s, u"a1"_s},
+                                             {u"caption_override"_s, u"short"_s},
                                              {u"options"_s, QJsonObject{{u"format"_s, u"reel"_s}}}}};
         const QJsonArray media{QJsonObject{{u"media_id"_s, u"m1"_s}, {u"crop"_s, u"9:16"_s}}};
         QTest::newRow("update") << u"update"_s << QByteArray("PATCH") << post
-                                << QJsonObject{{u"caption"_s, u"changed"_s}, {u"targets"_s, targets}, {u"media"_s, media},
-                                               {u"scheduled_at"_s, u"2025-06-02T08:30:00.000Z"_s}, {u"version"_s, 4}}
+                                << QJsonObject{{u"caption"_s, u"changed"_s},
+                                               {u"targets"_s, targets},
+                                               {u"media"_s, media},
+                                               {u"scheduled_at"_s, u"2025-06-02T08:30:00.000Z"_s},
+                                               {u"version"_s, 4}}
                                 << u"failed"_s << u"2025-06-02T08:30:00.000Z"_s;
         QTest::newRow("schedule") << u"schedule"_s << QByteArray("POST") << post + u"/schedule"_s
-                                  << QJsonObject{{u"scheduled_at"_s, u"2025-06-02T08:30:00.000Z"_s}, {u"version"_s, 4}}
+                                  << QJsonObject{{u"scheduled_at"_s, u"2025-06-02T08:30:00.000Z"_s},
+                                                 {u"version"_s, 4}}
                                   << u"scheduled"_s << u"2025-06-02T08:30:00.000Z"_s;
         QTest::newRow("unschedule") << u"unschedule"_s << QByteArray("POST") << post + u"/unschedule"_s
-                                    << QJsonObject{{u"version"_s, 4}} << u"draft"_s << u"2025-05-01T10:00:00.000Z"_s;
+                                    << QJsonObject{{u"version"_s, 4}} << u"draft"_s
+                                    << u"2025-05-01T10:00:00.000Z"_s;
         QTest::newRow("publish now") << u"publish_now"_s << QByteArray("POST") << post + u"/publish-now"_s
-                                     << QJsonObject{{u"version"_s, 4}} << u"scheduled"_s << u"2025-05-20T12:00:00.000Z"_s;
-        QTest::newRow("retry") << u"retry"_s << QByteArray("POST") << post + u"/retry"_s << QJsonObject{{u"version"_s, 4}}
-                               << u"scheduled"_s << u"2025-05-01T10:00:00.000Z"_s;
-        QTest::newRow("delete") << u"delete"_s << QByteArray("DELETE") << post << QJsonObject() << QString() << QString();
+                                     << QJsonObject{{u"version"_s, 4}} << u"scheduled"_s
+                                     << u"2025-05-20T12:00:00.000Z"_s;
+        QTest::newRow("retry") << u"retry"_s << QByteArray("POST") << post + u"/retry"_s
+                               << QJsonObject{{u"version"_s, 4}} << u"scheduled"_s
+                               << u"2025-05-01T10:00:00.000Z"_s;
+        QTest::newRow("delete") << u"delete"_s << QByteArray("DELETE") << post << QJsonObject() << QString()
+                                << QString();
     }
 
     // Each change shows at once as a pending local copy and goes to its own address with the version.
@@ -423,14 +446,16 @@ private Q_SLOTS:
         const QStringList times{u"09:00"_s, u"17:00"_s};
         const QString given = u"2025-07-01T10:00:00.000Z"_s;
         QTest::newRow("draft") << u"draft"_s << times << QString() << u"draft"_s << QString() << u"draft"_s;
-        QTest::newRow("draft with a time") << u"draft"_s << times << given << u"draft"_s << given << u"draft"_s;
-        QTest::newRow("queue") << u"queue"_s << times << given << u"scheduled"_s << u"2025-06-10T21:00:00.000Z"_s
-                               << u"schedule"_s;
+        QTest::newRow("draft with a time")
+            << u"draft"_s << times << given << u"draft"_s << given << u"draft"_s;
+        QTest::newRow("queue") << u"queue"_s << times << given << u"scheduled"_s
+                               << u"2025-06-10T21:00:00.000Z"_s << u"schedule"_s;
         QTest::newRow("queue without posting times keeps the time")
             << u"queue"_s << QStringList() << given << u"scheduled"_s << given << u"schedule"_s;
         QTest::newRow("queue without posting times or time")
             << u"queue"_s << QStringList() << QString() << u"scheduled"_s << QString() << u"schedule"_s;
-        QTest::newRow("schedule") << u"schedule"_s << times << given << u"scheduled"_s << given << u"schedule"_s;
+        QTest::newRow("schedule") << u"schedule"_s << times << given << u"scheduled"_s << given
+                                  << u"schedule"_s;
         QTest::newRow("publish now") << u"publish_now"_s << times << QString() << u"scheduled"_s
                                      << u"2025-06-10T16:00:00.000Z"_s << u"publish_now"_s;
     }
@@ -454,8 +479,8 @@ private Q_SLOTS:
         const PostMedia medium{u"m1"_s, 0, std::nullopt, MediaBrief{u"image"_s, u"k1"_s}};
         const std::optional<Timestamp> time = given.isEmpty() ? std::nullopt : Timestamp::parse(given);
 
-        const Post post = finish(h.repo.createPost(action, u"Hello"_s, newYorkClient(postingTimes), {medium}, {target},
-                                                   u"America/New_York"_s, time))
+        const Post post = finish(h.repo.createPost(action, u"Hello"_s, newYorkClient(postingTimes), {medium},
+                                                   {target}, u"America/New_York"_s, time))
                               .result();
         QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(post.id).hasMatch());
         QCOMPARE(post.status, status);
@@ -468,14 +493,17 @@ private Q_SLOTS:
         const QList<OutboxData> rows = h.outbox();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().op, u"create"_s);
-        QCOMPARE(QJsonDocument::fromJson(rows.first().payload.toUtf8()).object().value(u"base_version"_s).toInt(), 1);
+        QCOMPARE(
+            QJsonDocument::fromJson(rows.first().payload.toUtf8()).object().value(u"base_version"_s).toInt(),
+            1);
 
         QVERIFY(QTest::qWaitFor([&server] { return !server.requests().isEmpty(); }));
         const QJsonObject expected{
             {u"id"_s, post.id},
             {u"client_id"_s, u"c1"_s},
             {u"caption"_s, u"Hello"_s},
-            {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, u"a1"_s}, {u"caption_override"_s, QJsonValue()},
+            {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, u"a1"_s},
+                                                  {u"caption_override"_s, QJsonValue()},
                                                   {u"options"_s, QJsonObject{{u"format"_s, u"feed"_s}}}}}},
             {u"media"_s, QJsonArray{QJsonObject{{u"media_id"_s, u"m1"_s}, {u"crop"_s, QJsonValue()}}}},
             {u"scheduled_at"_s, scheduledAt.isEmpty() ? QJsonValue() : QJsonValue(scheduledAt)},
@@ -498,7 +526,8 @@ private Q_SLOTS:
         const QString ny = u"America/New_York"_s;
         const QString noon = u"2025-06-10T16:00:00Z"_s; // 12:00 in New York
         const QStringList times{u"09:00"_s, u"17:00"_s};
-        QTest::newRow("later today") << ny << noon << times << QStringList() << QString() << u"2025-06-10T21:00:00.000Z"_s;
+        QTest::newRow("later today") << ny << noon << times << QStringList() << QString()
+                                     << u"2025-06-10T21:00:00.000Z"_s;
         QTest::newRow("today's slot held: tomorrow morning")
             << ny << noon << times << QStringList{u"scheduled@2025-06-10T21:00:00Z"_s} << QString()
             << u"2025-06-11T13:00:00.000Z"_s;
@@ -506,26 +535,31 @@ private Q_SLOTS:
             << ny << noon << times << QStringList{u"publishing@2025-06-10T21:00:42Z"_s} << QString()
             << u"2025-06-11T13:00:00.000Z"_s;
         QTest::newRow("drafts and other clients hold nothing")
-            << ny << noon << times << QStringList{u"draft@2025-06-10T21:00:00Z"_s, u"scheduled@2025-06-10T21:00:00Z@c2"_s}
+            << ny << noon << times
+            << QStringList{u"draft@2025-06-10T21:00:00Z"_s, u"scheduled@2025-06-10T21:00:00Z@c2"_s}
             << QString() << u"2025-06-10T21:00:00.000Z"_s;
         QTest::newRow("the start itself is not free")
-            << ny << u"2025-06-10T21:00:00Z"_s << times << QStringList() << QString() << u"2025-06-11T13:00:00.000Z"_s;
+            << ny << u"2025-06-10T21:00:00Z"_s << times << QStringList() << QString()
+            << u"2025-06-11T13:00:00.000Z"_s;
         QTest::newRow("posting times out of order")
-            << ny << u"2025-06-10T03:00:00Z"_s << QStringList{u"17:00"_s, u"09:00"_s} << QStringList() << QString()
-            << u"2025-06-10T13:00:00.000Z"_s;
-        QTest::newRow("after a later time") << ny << noon << times << QStringList() << u"2025-06-20T00:00:00Z"_s
-                                            << u"2025-06-20T13:00:00.000Z"_s;
-        QTest::newRow("after an earlier time") << ny << noon << times << QStringList() << u"2025-06-01T00:00:00Z"_s
-                                               << u"2025-06-10T21:00:00.000Z"_s;
-        QTest::newRow("no posting times") << ny << noon << QStringList() << QStringList() << QString() << QString();
+            << ny << u"2025-06-10T03:00:00Z"_s << QStringList{u"17:00"_s, u"09:00"_s} << QStringList()
+            << QString() << u"2025-06-10T13:00:00.000Z"_s;
+        QTest::newRow("after a later time") << ny << noon << times << QStringList()
+                                            << u"2025-06-20T00:00:00Z"_s << u"2025-06-20T13:00:00.000Z"_s;
+        QTest::newRow("after an earlier time") << ny << noon << times << QStringList()
+                                               << u"2025-06-01T00:00:00Z"_s << u"2025-06-10T21:00:00.000Z"_s;
+        QTest::newRow("no posting times")
+            << ny << noon << QStringList() << QStringList() << QString() << QString();
         // Clocks go forward on 30 March in Berlin: 09:00 is then 07:00 UTC, not 08:00.
-        QTest::newRow("spring forward") << u"Europe/Berlin"_s << u"2025-03-29T11:00:00Z"_s << QStringList{u"09:00"_s}
-                                        << QStringList() << QString() << u"2025-03-30T07:00:00.000Z"_s;
-        QTest::newRow("a time the clocks skip") << u"Europe/Berlin"_s << u"2025-03-29T11:00:00Z"_s
-                                                << QStringList{u"02:30"_s} << QStringList() << QString()
-                                                << u"2025-03-30T01:30:00.000Z"_s;
-        QTest::newRow("fall back") << u"Europe/Berlin"_s << u"2025-10-25T12:00:00Z"_s << QStringList{u"09:00"_s}
-                                   << QStringList() << QString() << u"2025-10-26T08:00:00.000Z"_s;
+        QTest::newRow("spring forward")
+            << u"Europe/Berlin"_s << u"2025-03-29T11:00:00Z"_s << QStringList{u"09:00"_s} << QStringList()
+            << QString() << u"2025-03-30T07:00:00.000Z"_s;
+        QTest::newRow("a time the clocks skip")
+            << u"Europe/Berlin"_s << u"2025-03-29T11:00:00Z"_s << QStringList{u"02:30"_s} << QStringList()
+            << QString() << u"2025-03-30T01:30:00.000Z"_s;
+        QTest::newRow("fall back") << u"Europe/Berlin"_s << u"2025-10-25T12:00:00Z"_s
+                                   << QStringList{u"09:00"_s} << QStringList() << QString()
+                                   << u"2025-10-26T08:00:00.000Z"_s;
         QTest::newRow("the zone's date, not UTC's")
             << u"Pacific/Auckland"_s << u"2025-06-10T13:00:00Z"_s << QStringList{u"00:30"_s} << QStringList()
             << QString() << u"2025-06-11T12:30:00.000Z"_s;
@@ -545,8 +579,8 @@ private Q_SLOTS:
         QList<Post> posts;
         for (const QString &entry : held) {
             const QStringList parts = entry.split(u'@');
-            Post p = makePost(u"held%1"_s.arg(posts.size()), parts[0], Timestamp::parse(parts[1]).value(), {}, 1,
-                              parts.value(2, u"c1"_s));
+            Post p = makePost(u"held%1"_s.arg(posts.size()), parts[0], Timestamp::parse(parts[1]).value(), {},
+                              1, parts.value(2, u"c1"_s));
             p.scheduledAt = Timestamp::parse(parts[1]);
             posts.append(p);
         }

@@ -157,7 +157,8 @@ private Q_SLOTS:
 
         QTemporaryDir cache;
         QProcess first;
-        QCOMPARE(startDriver(first, {u"queue"_s, cache.path(), server.baseUrl(), clientId, u"10"_s, u"4"_s}, u"queued"_s),
+        QCOMPARE(startDriver(first, {u"queue"_s, cache.path(), server.baseUrl(), clientId, u"10"_s, u"4"_s},
+                             u"queued"_s),
                  u"queued 50"_s);
         kill(first);
         QCOMPARE(first.exitStatus(), QProcess::CrashExit);
@@ -193,7 +194,8 @@ private Q_SLOTS:
         HoldingProxy proxy(server.port());
         QTemporaryDir cache;
         QProcess first;
-        const QString created = startDriver(first, {u"create"_s, cache.path(), proxy.url(), clientId}, u"created"_s);
+        const QString created =
+            startDriver(first, {u"create"_s, cache.path(), proxy.url(), clientId}, u"created"_s);
         QVERIFY(!created.isEmpty());
         const QString id = created.mid(QStringLiteral("created ").size());
         QVERIFY(QTest::qWaitFor([&proxy] { return proxy.held(); }, 20000));
@@ -226,8 +228,10 @@ private Q_SLOTS:
                                    {u"caption"_s, u"Post %1"_s.arg(i)},
                                    {u"scheduled_at"_s, start.addSecs(i * 3600).toString(Qt::ISODate)},
                                    {u"action"_s, u"schedule"_s}};
-            QCOMPARE(httpRequest("POST", server.baseUrl() + u"/api/posts"_s, QJsonDocument(body).toJson(), token).status,
-                     201);
+            QCOMPARE(
+                httpRequest("POST", server.baseUrl() + u"/api/posts"_s, QJsonDocument(body).toJson(), token)
+                    .status,
+                201);
         }
         finish(h.repo.syncAll()).result();
         QList<Post> posts = h.posts();
@@ -243,7 +247,9 @@ private Q_SLOTS:
         }
         QStringList created;
         for (int i = 0; i < 2; ++i)
-            created.append(finish(h.repo.createPost(u"draft"_s, u"new %1"_s.arg(i), client, {}, {}, u"UTC"_s)).result().id);
+            created.append(finish(h.repo.createPost(u"draft"_s, u"new %1"_s.arg(i), client, {}, {}, u"UTC"_s))
+                               .result()
+                               .id);
         // Let every kick of those changes meet the missing server before it comes back.
         QTest::qWait(200);
         QVERIFY(QTest::qWaitFor([&h] { return !h.repo.isOnline() && !h.repo.isDraining(); }));

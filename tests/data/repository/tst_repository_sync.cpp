@@ -3,8 +3,8 @@
 #include "support/server_process.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,8 +16,11 @@ namespace {
 
 QJsonObject clientJson(const QString &id, const QString &name, bool archived = false)
 {
-    return QJsonObject{{u"id"_s, id},         {u"name"_s, name},           {u"color"_s, u"#112233"_s},
-                       {u"timezone"_s, u"Europe/Oslo"_s}, {u"posting_times"_s, QJsonArray{u"09:00"_s}},
+    return QJsonObject{{u"id"_s, id},
+                       {u"name"_s, name},
+                       {u"color"_s, u"#112233"_s},
+                       {u"timezone"_s, u"Europe/Oslo"_s},
+                       {u"posting_times"_s, QJsonArray{u"09:00"_s}},
                        {u"archived"_s, archived}};
 }
 
@@ -90,8 +93,10 @@ private Q_SLOTS:
         const Timestamp now(h.clock.now());
         scriptDirectory(server, {clientJson(u"c2"_s, u"beta"_s, true), clientJson(u"c1"_s, u"Zeta"_s),
                                  clientJson(u"c3"_s, u"Alpha"_s)});
-        const Post p1 = makePost(u"p1"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(now.toMSecsSinceEpoch() + 3600000));
-        const Post p2 = makePost(u"p2"_s, u"published"_s, Timestamp::fromMSecsSinceEpoch(now.toMSecsSinceEpoch() - 3600000));
+        const Post p1 = makePost(u"p1"_s, u"scheduled"_s,
+                                 Timestamp::fromMSecsSinceEpoch(now.toMSecsSinceEpoch() + 3600000));
+        const Post p2 = makePost(u"p2"_s, u"published"_s,
+                                 Timestamp::fromMSecsSinceEpoch(now.toMSecsSinceEpoch() - 3600000));
         const Post d1 = makePost(u"d1"_s, u"draft"_s, at("2020-01-01T00:00:00Z"));
         const Post f1 = makePost(u"f1"_s, u"failed"_s, at("2021-01-01T00:00:00Z"));
         server.enqueueJson(200, pageOf({p1}, u"next one"_s), u"/api/posts"_s);
@@ -109,8 +114,10 @@ private Q_SLOTS:
         QCOMPARE(r[1].path, u"/api/clients/-/accounts"_s);
         for (int i : {2, 3}) {
             QCOMPARE(r[i].path, u"/api/posts"_s);
-            QCOMPARE(query(r[i], u"from"_s), Timestamp::fromMicroseconds(now.microsecondsSinceEpoch() - 3024000000000LL).toIso());
-            QCOMPARE(query(r[i], u"to"_s), Timestamp::fromMicroseconds(now.microsecondsSinceEpoch() + 12960000000000LL).toIso());
+            QCOMPARE(query(r[i], u"from"_s),
+                     Timestamp::fromMicroseconds(now.microsecondsSinceEpoch() - 3024000000000LL).toIso());
+            QCOMPARE(query(r[i], u"to"_s),
+                     Timestamp::fromMicroseconds(now.microsecondsSinceEpoch() + 12960000000000LL).toIso());
             QCOMPARE(query(r[i], u"limit"_s), u"200"_s);
         }
         QVERIFY(!r[2].query.hasQueryItem(u"cursor"_s));
@@ -139,12 +146,15 @@ private Q_SLOTS:
         ScriptedServer server;
         Harness h(server.url(), 1.0);
         const qint64 nowMs = Timestamp(h.clock.now()).toMSecsSinceEpoch();
-        const auto inWindow = [nowMs](int hours) { return Timestamp::fromMSecsSinceEpoch(nowMs + hours * 3600000LL); };
+        const auto inWindow = [nowMs](int hours) {
+            return Timestamp::fromMSecsSinceEpoch(nowMs + hours * 3600000LL);
+        };
 
         // Cached before the sync.
         Post local = makePost(u"edited"_s, u"scheduled"_s, inWindow(5), u"mine"_s, 2);
         local.pending = true;
-        h.store({makePost(u"gone"_s, u"scheduled"_s, inWindow(1)), makePost(u"waiting"_s, u"scheduled"_s, inWindow(2)),
+        h.store({makePost(u"gone"_s, u"scheduled"_s, inWindow(1)),
+                 makePost(u"waiting"_s, u"scheduled"_s, inWindow(2)),
                  makePost(u"old-draft"_s, u"draft"_s, inWindow(-24 * 60)), local,
                  makePost(u"fresh"_s, u"scheduled"_s, inWindow(3), u"before"_s)});
         h.queue(u"update"_s, u"waiting"_s, 1);
@@ -159,8 +169,10 @@ private Q_SLOTS:
         scriptDirectory(server, {clientJson(u"c1"_s, u"Acme"_s), clientJson(u"c2"_s, u"Archived"_s, true)});
         const Post serverEdited = makePost(u"edited"_s, u"scheduled"_s, inWindow(6), u"theirs"_s, 5);
         const Post serverFresh = makePost(u"fresh"_s, u"scheduled"_s, inWindow(3), u"after"_s, 3);
-        server.enqueueJson(200, pageOf({serverEdited, serverFresh, makePost(u"deleted-here"_s, u"scheduled"_s, inWindow(4))}),
-                           u"/api/posts"_s);
+        server.enqueueJson(
+            200,
+            pageOf({serverEdited, serverFresh, makePost(u"deleted-here"_s, u"scheduled"_s, inWindow(4))}),
+            u"/api/posts"_s);
         server.enqueueJson(200, pageOf({}), u"/api/posts"_s);
         server.enqueueJson(200, pageOf({}), u"/api/posts"_s);
         // The drain that follows the sync finds the server busy and waits.
@@ -188,12 +200,14 @@ private Q_SLOTS:
         ScriptedServer server;
         Harness h(server.url());
         const qint64 nowMs = Timestamp(h.clock.now()).toMSecsSinceEpoch();
-        const Post local = makePost(u"p"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 3600000), u"new"_s);
+        const Post local =
+            makePost(u"p"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 3600000), u"new"_s);
         h.store({local});
         h.queue(u"update"_s, u"p"_s, 1, QJsonObject{{u"caption"_s, u"new"_s}});
         scriptDirectory(server);
         server.enqueue(ScriptedServer::Answer{
-            ScriptedServer::response(200, QJsonDocument(pageOf({})).toJson(QJsonDocument::Compact)), u"/api/posts"_s, 500});
+            ScriptedServer::response(200, QJsonDocument(pageOf({})).toJson(QJsonDocument::Compact)),
+            u"/api/posts"_s, 500});
         Post accepted = local;
         accepted.version = 2;
         server.enqueueJson(200, accepted.toJson(), u"/api/posts/p"_s);
@@ -219,7 +233,8 @@ private Q_SLOTS:
         scriptDirectory(server);
         for (int i = 0; i < 25; ++i)
             server.enqueueJson(200,
-                               pageOf({makePost(u"p%1"_s.arg(i), u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + i * 60000))},
+                               pageOf({makePost(u"p%1"_s.arg(i), u"scheduled"_s,
+                                                Timestamp::fromMSecsSinceEpoch(nowMs + i * 60000))},
                                       u"c%1"_s.arg(i)),
                                u"/api/posts"_s);
         server.enqueueJson(200, pageOf({}), u"/api/posts"_s);
@@ -241,14 +256,18 @@ private Q_SLOTS:
         ScriptedServer server;
         Harness h(server.url());
         const qint64 nowMs = Timestamp(h.clock.now()).toMSecsSinceEpoch();
-        const Post kept = makePost(u"kept"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 7200000));
+        const Post kept =
+            makePost(u"kept"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 7200000));
         h.store({kept});
         scriptDirectory(server);
-        const Post first = makePost(u"first"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 3600000));
+        const Post first =
+            makePost(u"first"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs + 3600000));
         server.enqueueJson(200, pageOf({first}, u"more"_s), u"/api/posts"_s);
-        QJsonObject broken = makePost(u"broken"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs)).toJson();
+        QJsonObject broken =
+            makePost(u"broken"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs)).toJson();
         broken.remove(u"created_at"_s);
-        QJsonObject page = pageOf({makePost(u"second"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs))});
+        QJsonObject page =
+            pageOf({makePost(u"second"_s, u"scheduled"_s, Timestamp::fromMSecsSinceEpoch(nowMs))});
         QJsonArray items = page.value(u"items"_s).toArray();
         items.append(broken);
         page.insert(u"items"_s, items);
@@ -274,9 +293,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("online");
 
         QTest::newRow("no server for the clients") << 0 << noServer << false;
-        QTest::newRow("server error for the accounts") << 1 << ScriptedServer::response(503, "busy", "text/plain") << true;
-        QTest::newRow("refused window page") << 2 << ScriptedServer::response(403, "{\"error\":{\"message\":\"No.\"}}")
-                                             << true;
+        QTest::newRow("server error for the accounts")
+            << 1 << ScriptedServer::response(503, "busy", "text/plain") << true;
+        QTest::newRow("refused window page")
+            << 2 << ScriptedServer::response(403, "{\"error\":{\"message\":\"No.\"}}") << true;
         QTest::newRow("no server for the drafts") << 3 << noServer << false;
     }
 
@@ -289,8 +309,10 @@ private Q_SLOTS:
         QFETCH(bool, online);
         ScriptedServer server;
         Harness h(server.url());
-        const QStringList paths{u"/api/clients"_s, u"/api/clients/-/accounts"_s, u"/api/posts"_s, u"/api/posts"_s};
-        const QList<QJsonValue> bodies{QJsonArray{clientJson(u"c1"_s, u"Acme"_s)}, QJsonArray{}, pageOf({}), pageOf({})};
+        const QStringList paths{u"/api/clients"_s, u"/api/clients/-/accounts"_s, u"/api/posts"_s,
+                                u"/api/posts"_s};
+        const QList<QJsonValue> bodies{QJsonArray{clientJson(u"c1"_s, u"Acme"_s)}, QJsonArray{}, pageOf({}),
+                                       pageOf({})};
         for (int i = 0; i < failingRequest; ++i)
             server.enqueueJson(200, bodies[i], paths[i]);
         const QString refusing = refusingUrl();
@@ -370,11 +392,13 @@ private Q_SLOTS:
         ScriptedServer server;
         Harness h(server.url());
         const Timestamp t = at("2025-03-01T09:00:00Z");
-        h.store({makePost(u"changed"_s, u"scheduled"_s, t, u"before"_s), makePost(u"vanished"_s, u"scheduled"_s, t),
-                 makePost(u"deleted"_s, u"scheduled"_s, t), makePost(u"kept"_s, u"scheduled"_s, t)});
+        h.store({makePost(u"changed"_s, u"scheduled"_s, t, u"before"_s),
+                 makePost(u"vanished"_s, u"scheduled"_s, t), makePost(u"deleted"_s, u"scheduled"_s, t),
+                 makePost(u"kept"_s, u"scheduled"_s, t)});
         const Post changed = makePost(u"changed"_s, u"published"_s, t, u"after"_s, 2);
         server.enqueueJson(200, changed.toJson(), u"/api/posts/changed"_s);
-        server.enqueue(404, "{\"error\":{\"code\":\"not_found\",\"message\":\"That post is gone.\"}}", u"/api/posts/vanished"_s);
+        server.enqueue(404, "{\"error\":{\"code\":\"not_found\",\"message\":\"That post is gone.\"}}",
+                       u"/api/posts/vanished"_s);
         QSignalSpy notifications(&h.repo, &Repository::notification);
 
         const QList<LiveEvent> events{
@@ -390,7 +414,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&h] { return h.postIds() == QStringList{u"changed"_s, u"kept"_s}; }));
         QVERIFY(QTest::qWaitFor([&h, &changed] { return h.post(u"changed"_s) == changed; }));
         QCOMPARE(notifications.size(), 1);
-        QCOMPARE(notifications.first().first().value<LiveEvent>().data.value(u"title"_s).toString(), u"Posted"_s);
+        QCOMPARE(notifications.first().first().value<LiveEvent>().data.value(u"title"_s).toString(),
+                 u"Posted"_s);
         QCOMPARE(server.requests().size(), 2);
     }
 
@@ -426,8 +451,9 @@ private Q_SLOTS:
         Harness h(process.baseUrl());
         QVERIFY(h.setUpOwner());
         const QString token = h.tokens.accessToken().value();
-        const auto client = httpRequest("POST", process.baseUrl() + u"/api/clients"_s,
-                                        "{\"name\":\"Acme\",\"color\":\"#123456\",\"timezone\":\"Europe/Oslo\"}", token);
+        const auto client =
+            httpRequest("POST", process.baseUrl() + u"/api/clients"_s,
+                        "{\"name\":\"Acme\",\"color\":\"#123456\",\"timezone\":\"Europe/Oslo\"}", token);
         QCOMPARE(client.status, 201);
         const QString clientId = client.json().value(u"id"_s).toString();
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(1);
@@ -436,7 +462,10 @@ private Q_SLOTS:
                                    {u"caption"_s, u"Post %1"_s.arg(i)},
                                    {u"scheduled_at"_s, start.addSecs(i * 3600).toString(Qt::ISODate)},
                                    {u"action"_s, i % 3 == 0 ? u"draft"_s : u"schedule"_s}};
-            QCOMPARE(httpRequest("POST", process.baseUrl() + u"/api/posts"_s, QJsonDocument(body).toJson(), token).status, 201);
+            QCOMPARE(
+                httpRequest("POST", process.baseUrl() + u"/api/posts"_s, QJsonDocument(body).toJson(), token)
+                    .status,
+                201);
         }
 
         finish(h.repo.syncAll()).result();
@@ -446,7 +475,10 @@ private Q_SLOTS:
         QCOMPARE(clientNames(h), QStringList{u"Acme"_s});
 
         const QString goneId = posts.at(100).id;
-        QCOMPARE(httpRequest("DELETE", process.baseUrl() + u"/api/posts/"_s + goneId + u"?version=1"_s, {}, token).status, 200);
+        QCOMPARE(
+            httpRequest("DELETE", process.baseUrl() + u"/api/posts/"_s + goneId + u"?version=1"_s, {}, token)
+                .status,
+            200);
         finish(h.repo.syncAll()).result();
         QCOMPARE(h.posts().size(), 229);
         QVERIFY(!h.post(goneId));

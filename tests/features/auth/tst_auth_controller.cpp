@@ -36,8 +36,7 @@ struct Screen
               opened.append(url);
               return true;
           })
-    {
-    }
+    {}
 
     QTemporaryDir folder;
     AppDb db;
@@ -48,10 +47,14 @@ struct Screen
     AuthController controller;
 };
 
-// A sign-in starts a full sync; the program must not end under it.
-void waitForSync(AppState &state)
+// A sign-in starts the event stream, a full sync and the outbox after it; they are let finish before
+// the program ends, as the repository's work must not outlive it.
+void settle(AppState &state)
 {
+    state.live().stop();
+    state.repository()->dispose();
     QTRY_VERIFY(!state.repository()->isSyncing());
+    finish(state.repository()->drainOutbox());
 }
 
 QString withoutScheme(const QString &url)
@@ -94,7 +97,8 @@ private Q_SLOTS:
         QVERIFY(!c.busy());
         QVERIFY(c.setupRequired());
         QCOMPARE(c.title(), u"Create your password"_s);
-        QCOMPARE(c.subtitle(), u"This server is new. Choose a password only you know, at least 12 characters."_s);
+        QCOMPARE(c.subtitle(),
+                 u"This server is new. Choose a password only you know, at least 12 characters."_s);
         QVERIFY(c.showsSetupFields());
         QVERIFY(!c.showsEmailField());
         QVERIFY(!c.showsClerkButton());
@@ -111,7 +115,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!c.busy());
         QVERIFY(c.message().isEmpty());
         QVERIFY(screen.tokens.refreshToken());
-        waitForSync(screen.state);
+        settle(screen.state);
     }
 
     // Afterwards the server offers the browser, and the password on request.
@@ -169,12 +173,12 @@ private Q_SLOTS:
 
         QTest::qWait(300); // a few unanswered claims
         QVERIFY(!screen.state.auth()->signedIn());
-        const auto confirmed =
-            httpRequest("POST", screen.opened.first(), "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
+        const auto confirmed = httpRequest("POST", screen.opened.first(),
+                                           "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
         QCOMPARE(confirmed.status, 200);
         QTRY_VERIFY(screen.state.auth()->signedIn());
         QVERIFY(screen.tokens.refreshToken());
-        waitForSync(screen.state);
+        settle(screen.state);
     }
 
     void handoffEndsAfterTenMinutes()
@@ -203,12 +207,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("message");
         const QString unreachable = u"Can't reach that server. Check the address and that it's running."_s;
-        QTest::newRow("no scheme gets https") << withoutScheme(m_server.baseUrl())
-                                              << u"https://"_s + withoutScheme(m_server.baseUrl()) << unreachable;
+        QTest::newRow("no scheme gets https")
+            << withoutScheme(m_server.baseUrl()) << u"https://"_s + withoutScheme(m_server.baseUrl())
+            << unreachable;
         QTest::newRow("nothing there") << u"http://127.0.0.1:9/"_s << u"http://127.0.0.1:9"_s << unreachable;
-        QTest::newRow("not a web address")
-            << u"ftp://files.example"_s << u"ftp://files.example"_s
-            << u"That doesn't look like a server address. Example: "_s + QString::fromUtf16(build::exampleServer);
+        QTest::newRow("not a web address") << u"ftp://files.example"_s << u"ftp://files.example"_s
+                                           << u"That doesn't look like a server address. Example: "_s +
+                                                  QString::fromUtf16(build::exampleServer);
     }
 
     void addressesThatCannotBeUsed()
@@ -229,7 +234,8 @@ private Q_SLOTS:
     void differentPasswordsAreNotSent()
     {
         ScriptedServer server;
-        server.enqueueJson(200, QJsonObject{{u"setup_required"_s, true}, {u"clerk"_s, false}}, u"/api/auth/status"_s);
+        server.enqueueJson(200, QJsonObject{{u"setup_required"_s, true}, {u"clerk"_s, false}},
+                           u"/api/auth/status"_s);
         Screen screen{server.url()};
         AuthController &c = screen.controller;
         c.checkServer();
@@ -248,10 +254,12 @@ private Q_SLOTS:
     void cancelledAndRefusedHandoffs()
     {
         ScriptedServer server;
-        server.enqueueJson(200, QJsonObject{{u"setup_required"_s, false}, {u"clerk"_s, true}}, u"/api/auth/status"_s);
+        server.enqueueJson(200, QJsonObject{{u"setup_required"_s, false}, {u"clerk"_s, true}},
+                           u"/api/auth/status"_s);
         const auto handoff = [&server](const QString &id) {
             server.enqueueJson(200,
-                               QJsonObject{{u"id"_s, id}, {u"code"_s, u"ABCD-2345"_s},
+                               QJsonObject{{u"id"_s, id},
+                                           {u"code"_s, u"ABCD-2345"_s},
                                            {u"url"_s, server.url() + u"/handoff/"_s + id}},
                                u"/api/auth/handoff"_s);
         };

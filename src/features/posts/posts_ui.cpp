@@ -1,0 +1,50 @@
+#include "features/posts/posts_ui.h"
+
+#include "features/posts/view_types.h"
+
+namespace corvanel {
+
+namespace {
+
+PostsUi::MediaResolver &resolver()
+{
+    static PostsUi::MediaResolver held;
+    return held;
+}
+
+} // namespace
+
+void PostsUi::setMediaResolver(MediaResolver resolver)
+{
+    corvanel::resolver() = std::move(resolver);
+}
+
+QColor PostsUi::toneColor(const TamvoColors &colors, int tone)
+{
+    switch (static_cast<Tone::Value>(tone)) {
+    case Tone::Ink:
+        return colors.ink;
+    case Tone::Secondary:
+        return colors.inkSecondary;
+    case Tone::Accent:
+        return colors.accent;
+    case Tone::Success:
+        return colors.success;
+    case Tone::Info:
+        return colors.info;
+    case Tone::Danger:
+        return colors.danger;
+    case Tone::Grey:
+        return QColor(0x8E, 0x8E, 0x93);
+    }
+    return colors.ink;
+}
+
+QString PostsUi::mediaUrl(const QString &key)
+{
+    if (key.isEmpty() || !corvanel::resolver())
+        return {};
+    return corvanel::resolver()(key);
+}
+
+} // namespace corvanel

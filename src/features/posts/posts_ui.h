@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/theme/tokens.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvanel {
+
+// What the posts views ask of C++ beyond their view models: the colour of a tone and the address of a
+// stored medium. Exposed to QML as the singleton `PostsUi`.
+class PostsUi : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    // Turns a storage key into the address of the stored file.
+    using MediaResolver = std::function<QString(const QString &key)>;
+
+    static PostsUi *create(QQmlEngine *, QJSEngine *) { return new PostsUi; }
+
+    // The program sets this once the API client exists; until then media have no address.
+    static void setMediaResolver(MediaResolver resolver);
+
+    // The theme colour of a Tone value.
+    static QColor toneColor(const TamvoColors &colors, int tone);
+    Q_INVOKABLE static QColor toneColorOf(const corvanel::TamvoColors &colors, int tone)
+    {
+        return toneColor(colors, tone);
+    }
+    // Empty for an empty key.
+    Q_INVOKABLE static QString mediaUrl(const QString &key);
+};
+
+} // namespace corvanel
