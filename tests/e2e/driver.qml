@@ -153,7 +153,8 @@ QtObject {
         step("the calendar is shown", null, () => find("Calendar") !== null)
         step("Ctrl+2 shows the posts", () => log("request: key ctrl+2"),
              () => AppState.router.location === "/posts" && find("Posts") !== null, 20000)
-        step("the server goes away", () => log("request: stop-server"),
+        step("the server goes away", () => log("request: stop-server"), () => driver.waited >= 1000)
+        step("the offline pill shows", () => log("request: switch away and back"),
              () => findPrefix(rootItem(), "Offline · ") !== null, 60000)
         step("the server comes back", () => log("request: start-server"),
              () => findPrefix(rootItem(), "Offline · ") === null, 90000)

@@ -54,6 +54,14 @@ private Q_SLOTS:
                     QCOMPARE(rc, 0);
                 } else if (line.endsWith(u"E2E request: stop-server"_s)) {
                     server.stop();
+                } else if (line.endsWith(u"E2E request: switch away and back"_s)) {
+                    // The person leaves the window and comes back to it: the program looks for news.
+                    const QStringList window{u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s};
+                    QCOMPARE(QProcess::execute(u"xdotool"_s, window + QStringList{u"windowunmap"_s, u"--sync"_s}), 0);
+                    QTest::qWait(500);
+                    QCOMPARE(QProcess::execute(u"xdotool"_s, window + QStringList{u"windowmap"_s, u"--sync"_s,
+                                                                                 u"windowfocus"_s, u"--sync"_s}),
+                             0);
                 } else if (line.endsWith(u"E2E request: start-server"_s)) {
                     QVERIFY2(server.start(), qPrintable(server.lastError()));
                 } else if (line.endsWith(u"E2E done"_s)) {

@@ -61,6 +61,7 @@ AdaptiveSheet {
         Repeater {
             model: rows
             delegate: FadeSlideIn {
+                id: entry
                 required property int index
                 required property string id
                 required property string name
@@ -72,13 +73,13 @@ AdaptiveSheet {
                 index: index
                 ClientSwitcherRow {
                     width: parent.width
-                    name: parent.name
-                    initials: parent.initials
-                    dotColor: parent.color
-                    avatarUrl: parent.avatarUrl
-                    detail: ClientTexts.zoneLabel(parent.timezone)
-                    selected: AppState.selectedClientId.clientId === parent.id
-                    onPicked: sheet.pick(parent.id)
+                    name: entry.name
+                    initials: entry.initials
+                    dotColor: entry.color
+                    avatarUrl: entry.avatarUrl
+                    detail: ClientTexts.zoneLabel(entry.timezone)
+                    selected: AppState.selectedClientId.clientId === entry.id
+                    onPicked: sheet.pick(entry.id)
                 }
             }
         }
