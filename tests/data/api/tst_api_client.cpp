@@ -9,8 +9,11 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 using namespace corvanel;
@@ -394,8 +397,19 @@ private Q_SLOTS:
         QVERIFY(text.size() > 70000);
 
         // A long text leaves the caller waiting for a worker; a short one is done on the spot.
+        // The pool's only worker is held busy first, so the long decode cannot have finished
+        // by the time decodeJson returns unless it ran on the calling thread.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore hold;
+        QFuture<void> blocker = QtConcurrent::run([&hold] { hold.acquire(); });
         auto large = ApiClient::decodeJson(text);
-        QVERIFY(!large.isReady());
+        const bool largeWaited = !large.isReady();
+        hold.release();
+        blocker.waitForFinished();
+        pool->setMaxThreadCount(workers);
+        QVERIFY(largeWaited);
         auto small = ApiClient::decodeJson(u"[1]"_s);
         QVERIFY(small.isReady());
         QCOMPARE(finish(std::move(large)).result().toArray(), items);
