@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -133,11 +134,20 @@ public:
     std::shared_ptr<Watch<std::optional<Post>>> post(const QString &id);
     qsizetype watchedPostQueries() const { return m_postsFamily.liveCount(); }
 
+    // Asks the window to open the composer: for a new post (optionally at `at`, a date-time) or to
+    // edit `editing` (a Post). Every "New post" and "Edit" goes through here.
+    Q_INVOKABLE void openComposer(const QVariant &at = {}, const QVariant &editing = {})
+    {
+        Q_EMIT composerRequested(at, editing);
+    }
+
 Q_SIGNALS:
     void selectedClientChanged();
     void pendingCountChanged();
     // The cached accounts changed.
     void accountsChanged();
+    // The window should open the composer (see openComposer).
+    void composerRequested(const QVariant &at, const QVariant &editing);
 
 private:
     void watchClients();
