@@ -71,7 +71,7 @@ private Q_SLOTS:
     {
         Library l;
         l.server.enqueue(200, list({u"a"_s, u"b"_s, u"c"_s}));
-        l.model.setClientId(u"c/1"_s);
+        l.model.open(u"c/1"_s);
         QVERIFY(l.model.loading());
         QVERIFY(l.settled());
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         Library l;
         l.server.enqueue({.raw = answer});
-        l.model.setClientId(u"c1"_s);
+        l.model.open(u"c1"_s);
         QVERIFY(l.settled());
         QCOMPARE(l.model.error(), error);
         QCOMPARE(l.model.rowCount(), 0);
@@ -131,7 +131,7 @@ private Q_SLOTS:
     {
         Library l;
         l.server.enqueue(200, "[]");
-        l.model.setClientId(u"c1"_s);
+        l.model.open(u"c1"_s);
         QVERIFY(l.settled());
         QVERIFY(l.model.empty());
         QCOMPARE(l.model.selectedCount(), 0);
@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         Library l;
         l.server.enqueue(200, list({u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
-        l.model.setClientId(u"c1"_s);
+        l.model.open(u"c1"_s);
         QVERIFY(l.settled());
 
         QSignalSpy changed(&l.model, &QAbstractItemModel::dataChanged);
@@ -163,17 +163,20 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 3);
         QCOMPARE(l.model.index(1).data(MediaLibraryModel::NumberRole).toInt(), 1);
 
-        // "Add" hands back b, c in the order they were picked, in the server's own item form.
+        // "Add" hands back b, c in the order they were picked.
         const QVariantList picked = l.model.selectedItems();
         QCOMPARE(picked.size(), 2);
-        QCOMPARE(picked.at(0).toMap().value(u"id"_s).toString(), u"b"_s);
-        QCOMPARE(picked.at(1).toMap().value(u"id"_s).toString(), u"c"_s);
-        QCOMPARE(MediaItem::fromJson(QJsonObject::fromVariantMap(picked.at(1).toMap())).brief,
-                 MediaItem::fromJson(item(u"c"_s)).brief);
+        QCOMPARE(picked.at(0).value<MediaItem>(), MediaItem::fromJson(item(u"b"_s)));
+        QCOMPARE(picked.at(1).value<MediaItem>(), MediaItem::fromJson(item(u"c"_s)));
 
-        l.model.toggle(1);
-        l.model.toggle(2);
+        // The next visit starts with nothing picked and reads the library afresh.
+        l.server.enqueue(200, list({u"a"_s, u"b"_s}));
+        l.model.open(u"c1"_s);
+        QCOMPARE(l.model.selectedCount(), 0);
         QCOMPARE(l.model.subtitle(), QString());
+        QVERIFY(l.settled());
+        QCOMPARE(l.model.rowCount(), 2);
+        QCOMPARE(l.server.requests().size(), 2);
     }
 
     void anEarlierClientsAnswerIsDropped()
@@ -184,9 +187,9 @@ private Q_SLOTS:
                           .delayMs = 300});
         l.server.enqueue({.raw = ScriptedServer::response(200, list({u"new1"_s, u"new2"_s})),
                           .path = u"/api/clients/c2/media"_s});
-        l.model.setClientId(u"c1"_s);
+        l.model.open(u"c1"_s);
         QVERIFY(QTest::qWaitFor([&] { return l.server.requests().size() == 1; }, 5000));
-        l.model.setClientId(u"c2"_s);
+        l.model.open(u"c2"_s);
         QVERIFY(l.settled());
         QTest::qWait(500);
         QCOMPARE(l.server.unused(), 0);

@@ -71,16 +71,14 @@ QHash<int, QByteArray> MediaLibraryModel::roleNames() const
     };
 }
 
-void MediaLibraryModel::setClientId(const QString &clientId)
+void MediaLibraryModel::open(const QString &clientId)
 {
-    if (clientId == m_clientId)
-        return;
-    m_clientId = clientId;
-    Q_EMIT clientIdChanged();
-    if (!m_selection.ids().isEmpty()) {
-        m_selection.clear();
-        Q_EMIT selectionChanged();
+    if (clientId != m_clientId) {
+        m_clientId = clientId;
+        Q_EMIT clientIdChanged();
     }
+    m_selection.clear();
+    Q_EMIT selectionChanged();
     reload();
 }
 
@@ -127,15 +125,10 @@ QList<MediaItem> MediaLibraryModel::selectedMediaItems() const
 
 QVariantList MediaLibraryModel::selectedItems() const
 {
-    QVariantList maps;
-    for (const MediaItem &item : selectedMediaItems()) {
-        QJsonObject json = item.brief.toJson();
-        json.insert(u"id"_s, item.id);
-        json.insert(u"client_id"_s, item.clientId);
-        json.insert(u"filename"_s, item.filename);
-        maps.append(json.toVariantMap());
-    }
-    return maps;
+    QVariantList items;
+    for (const MediaItem &item : selectedMediaItems())
+        items.append(QVariant::fromValue(item));
+    return items;
 }
 
 QCoro::Task<> MediaLibraryModel::load(QString clientId, int generation)

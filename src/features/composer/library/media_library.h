@@ -48,8 +48,7 @@ class MediaLibraryModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    // Setting it (or calling reload) starts a load; the selection starts empty.
-    Q_PROPERTY(QString clientId READ clientId WRITE setClientId NOTIFY clientIdChanged)
+    Q_PROPERTY(QString clientId READ clientId NOTIFY clientIdChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     // The message of the last failed load; empty otherwise.
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
@@ -80,19 +79,20 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QString &clientId() const { return m_clientId; }
-    void setClientId(const QString &clientId);
     bool loading() const { return !m_items.has_value() && m_error.isEmpty(); }
     const QString &error() const { return m_error; }
     bool empty() const { return m_items && m_items->isEmpty(); }
     int selectedCount() const { return int(m_selection.ids().size()); }
     QString subtitle() const { return librarySubtitle(selectedCount()); }
 
+    // Starts a visit of the client's library: nothing picked, the media loaded afresh.
+    Q_INVOKABLE void open(const QString &clientId);
     // Forgets the error and the items and loads again ("Try again").
     Q_INVOKABLE void reload();
     // Picks or drops the item of the row.
     Q_INVOKABLE void toggle(int row);
-    // The picked items in the order they were picked, each as the server's media item map
-    // ("id", "client_id", "kind", "filename", "storage_key", "thumb_key", "width", "height").
+    // The picked items in the order they were picked, each a MediaItem in a QVariant (what
+    // Composer.addLibraryItems takes).
     Q_INVOKABLE QVariantList selectedItems() const;
     QList<MediaItem> selectedMediaItems() const;
 
