@@ -324,7 +324,15 @@ QCoro::Task<> Composer::restoreDraft()
     Repository *repository = m_state->repository();
     const QString key = draftKey();
     const std::optional<QJsonObject> loaded = co_await repository->loadComposerDraft(key);
-    if (!self || m_closed || !loaded)
+    if (!self || m_closed)
+        co_return;
+    // Told however the look ends, a failure included.
+    struct Finished
+    {
+        Composer *composer;
+        ~Finished() { Q_EMIT composer->restoreFinished(); }
+    } finished{this};
+    if (!loaded)
         co_return;
     const QJsonObject &stored = *loaded;
 
@@ -1231,14 +1239,23 @@ QCoro::Task<> Composer::submitAsync(bool asDraft)
             const Post post = *m_editing;
             const std::optional<Timestamp> slot = m_queueSlot;
             co_await repository->updatePost(post, caption, media, picked, postTargets);
+            // The status change that follows is stored over the local copy, so it starts from the
+            // edited post: the old caption, accounts and media must not come back while it waits to
+            // be sent. It keeps the version the change is based on.
+            Post::Changes edits;
+            edits.caption = caption;
+            edits.media = media;
+            edits.targets = postTargets;
+            edits.scheduledAt = picked;
+            const Post edited = post.copyWith(edits, clock());
             const bool scheduled = post.status == u"scheduled";
             if (mode == When::Now) {
-                co_await repository->publishNow(post);
+                co_await repository->publishNow(edited);
             } else if (mode == When::Draft) {
                 if (scheduled)
-                    co_await repository->unschedule(post);
+                    co_await repository->unschedule(edited);
             } else if (!scheduled) {
-                co_await repository->schedule(post, mode == When::Pick ? picked : slot);
+                co_await repository->schedule(edited, mode == When::Pick ? picked : slot);
             }
         }
         co_await repository->clearComposerDraft(key);

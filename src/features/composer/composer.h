@@ -366,6 +366,8 @@ Q_SIGNALS:
     void timeSheetRequested();
     // The unsent post was written to the cache (after the 400 ms pause).
     void draftSaved();
+    // The unsent post stored for this key was looked at after opening, whether it was restored or not.
+    void restoreFinished();
 
 private:
     struct Attachment
