@@ -1208,8 +1208,10 @@ void Composer::submit(bool asDraft)
 
 QCoro::Task<> Composer::submitAsync(bool asDraft)
 {
+    // Once done, the overlay shows until the sheet closes; a shortcut pressed meanwhile must not send
+    // the post a second time.
     const std::optional<Client> forClient = client();
-    if (m_closed || !forClient || m_busy)
+    if (m_closed || !forClient || m_busy || m_done)
         co_return;
     const When mode = asDraft ? When::Draft : m_when;
     if (!asDraft) {
