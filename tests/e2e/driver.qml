@@ -93,6 +93,20 @@ QtObject {
         }
         return walk(rootItem())
     }
+    // The client switcher, as Ctrl+K opens it: through the shell that holds it.
+    function openSwitcher(item) {
+        if (!item)
+            return false
+        if (typeof item.showClientSwitcher === "function") {
+            item.showClientSwitcher()
+            return true
+        }
+        for (let i = 0; i < item.children.length; ++i) {
+            if (openSwitcher(item.children[i]))
+                return true
+        }
+        return false
+    }
     function shoot(name) {
         const path = shots + "/" + name + (tag ? "-" + tag : "") + ".png"
         pause = true
@@ -191,6 +205,12 @@ QtObject {
                 step("settle " + w, null, () => driver.waited >= 1000, 5000)
                 step("shoot " + w, () => shoot("shell-" + w), () => !pause)
             }
+            step("open the client switcher", () => {
+                window.width = 1200
+                AppState.selectedPostId.postId = ""
+                openSwitcher(rootItem())
+            }, () => find("Manage") !== null && driver.waited >= 1000)
+            step("shoot the client switcher", () => shoot("switcher"), () => !pause)
         }, () => !pause)
     }
 
