@@ -90,13 +90,15 @@ QString Composer::Attachment::state() const
     return u"failed"_s;
 }
 
-Composer::Composer(QObject *parent) : Composer(*AppState::instance(), parent) {}
+Composer::Composer(QObject *parent) : Composer(AppState::instance(), parent) {}
 
-Composer::Composer(AppState &state, QObject *parent)
+Composer::Composer(AppState &state, QObject *parent) : Composer(&state, parent) {}
+
+Composer::Composer(AppState *state, QObject *parent)
     : QObject(parent),
-      m_state(&state),
+      m_state(state),
       m_chips(std::make_unique<KeyedRowsModel>(
-          QList<QByteArray>{"key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "enabled"})),
+          QList<QByteArray>{"key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "available"})),
       m_counters(std::make_unique<KeyedRowsModel>(
           QList<QByteArray>{"key", "label", "text", "tone", "over", "accessibleLabel"})),
       m_options(std::make_unique<KeyedRowsModel>(
@@ -104,7 +106,7 @@ Composer::Composer(AppState &state, QObject *parent)
                             "hasOverride", "overrideText", "overrideHint"})),
       m_threadModel(std::make_unique<KeyedRowsModel>(QList<QByteArray>{"key", "text", "hint", "count"})),
       m_attachmentModel(std::make_unique<KeyedRowsModel>(
-          QList<QByteArray>{"key", "state", "progress", "kind", "storageKey", "thumbKey", "crop", "showsCrop",
+          QList<QByteArray>{"key", "uploadState", "progress", "kind", "storageKey", "thumbKey", "crop", "showsCrop",
                             "cropLabel", "cropAccessibleLabel"}))
 {
     m_saveTimer.setSingleShot(true);
@@ -112,16 +114,19 @@ Composer::Composer(AppState &state, QObject *parent)
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { runDetached(saveDraft()); });
     connect(&m_checkTimer, &QTimer::timeout, this, [this] { runDetached(fetchServerPreview()); });
 
+    if (!state)
+        return;
     // The chips and the client row follow the cached accounts and clients while the sheet is open.
-    connect(&state, &AppState::accountsChanged, this, [this] {
+    connect(state, &AppState::accountsChanged, this, [this] {
         if (m_opened && !m_closed) {
             refreshAccounts();
+            refreshCounters();
             refreshPreview();
             refreshFooter();
         }
     });
-    connect(state.activeClients(), &RecordListModel::countChanged, this, &Composer::clientChanged);
-    connect(state.activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
+    connect(state->activeClients(), &RecordListModel::countChanged, this, &Composer::clientChanged);
+    connect(state->activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
 }
 
 Composer::~Composer()
@@ -1343,7 +1348,7 @@ void Composer::refreshAccounts()
                 {u"platform"_s, account.platform},
                 {u"avatarUrl"_s, account.avatarUrl.value_or(QString())},
                 {u"selected"_s, m_accounts.contains(account.id)},
-                {u"enabled"_s, canPostWith(account)},
+                {u"available"_s, canPostWith(account)},
             });
         }
     }
@@ -1419,7 +1424,7 @@ void Composer::refreshMedia()
         const bool image = ready && attachment.item->kind == u"image";
         rows.append(QVariantMap{
             {u"key"_s, ready ? *attachment.mediaId : attachment.taskId},
-            {u"state"_s, attachment.state()},
+            {u"uploadState"_s, attachment.state()},
             {u"progress"_s, ready ? 1.0 : attachment.task ? attachment.task->progress() : 0.0},
             {u"kind"_s, ready ? attachment.item->kind : QString()},
             {u"storageKey"_s, ready ? attachment.item->storageKey : QString()},

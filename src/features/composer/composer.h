@@ -78,7 +78,10 @@ class Composer : public QObject, public QQmlParserStatus
 
     // ---- account chips
     // One row per account of the client, in the application state's order. Roles: key (account id),
-    // handle, label ("@" handle), displayName, platform, avatarUrl, selected, enabled.
+    // handle, label ("@" handle), displayName, platform, avatarUrl, selected, available (the account
+    // can be posted to: connected or expiring; a chip that is not available is dimmed and ignores taps).
+    // Role names avoid the properties every Item has (state, enabled), so delegates can take them as
+    // required properties.
     Q_PROPERTY(corvanel::KeyedRowsModel *accountChips READ accountChips CONSTANT)
     // Client name + " has no connected accounts yet. Connect one in Settings → Clients." when the
     // client has no accounts; empty otherwise (also without a client).
@@ -112,7 +115,7 @@ class Composer : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString threadButtonLabel READ threadButtonLabel NOTIFY threadChanged)
 
     // ---- media strip
-    // The attachments, in order. Roles: key (media id, or the upload's id while it has none), state
+    // The attachments, in order. Roles: key (media id, or the upload's id while it has none), uploadState
     // ("ready", "uploading", "failed"), progress (0..1), kind ("image", "video", empty while
     // uploading), storageKey, thumbKey, crop, showsCrop (ready images), cropLabel ("Crop " crop),
     // cropAccessibleLabel ("Crop " crop ". Change crop").
@@ -194,7 +197,8 @@ public:
     static constexpr int closeDelayMs = 650;
     static constexpr int reducedCloseDelayMs = 200;
 
-    // Reads the program's state (AppState::instance()).
+    // Reads the program's state (AppState::instance()). Without one (a view shown on its own) it stays
+    // empty and never opens.
     explicit Composer(QObject *parent = nullptr);
     // Reads `state`; for tests and for places that hold it.
     explicit Composer(AppState &state, QObject *parent = nullptr);
@@ -370,6 +374,8 @@ Q_SIGNALS:
     void restoreFinished();
 
 private:
+    Composer(AppState *state, QObject *parent);
+
     struct Attachment
     {
         std::optional<QString> mediaId{};

@@ -80,7 +80,7 @@ private Q_SLOTS:
             auto composer = world.open();
             QCOMPARE(composer->clientId(), u"c1"_s);
             QCOMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
-            QCOMPARE(column(*composer->accountChips(), u"enabled"_s),
+            QCOMPARE(column(*composer->accountChips(), u"available"_s),
                      (QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"false"_s}));
             QCOMPARE(composer->when(), Composer::When::Queue);
             QVERIFY(composer->canChangeClient());
