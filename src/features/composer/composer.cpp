@@ -90,11 +90,13 @@ QString Composer::Attachment::state() const
     return u"failed"_s;
 }
 
-Composer::Composer(QObject *parent) : Composer(*AppState::instance(), parent) {}
+Composer::Composer(QObject *parent) : Composer(AppState::instance(), parent) {}
 
-Composer::Composer(AppState &state, QObject *parent)
+Composer::Composer(AppState &state, QObject *parent) : Composer(&state, parent) {}
+
+Composer::Composer(AppState *state, QObject *parent)
     : QObject(parent),
-      m_state(&state),
+      m_state(state),
       m_chips(std::make_unique<KeyedRowsModel>(
           QList<QByteArray>{"key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "enabled"})),
       m_counters(std::make_unique<KeyedRowsModel>(
@@ -112,16 +114,19 @@ Composer::Composer(AppState &state, QObject *parent)
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { runDetached(saveDraft()); });
     connect(&m_checkTimer, &QTimer::timeout, this, [this] { runDetached(fetchServerPreview()); });
 
+    if (!state)
+        return;
     // The chips and the client row follow the cached accounts and clients while the sheet is open.
-    connect(&state, &AppState::accountsChanged, this, [this] {
+    connect(state, &AppState::accountsChanged, this, [this] {
         if (m_opened && !m_closed) {
             refreshAccounts();
+            refreshCounters();
             refreshPreview();
             refreshFooter();
         }
     });
-    connect(state.activeClients(), &RecordListModel::countChanged, this, &Composer::clientChanged);
-    connect(state.activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
+    connect(state->activeClients(), &RecordListModel::countChanged, this, &Composer::clientChanged);
+    connect(state->activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
 }
 
 Composer::~Composer()
@@ -324,7 +329,15 @@ QCoro::Task<> Composer::restoreDraft()
     Repository *repository = m_state->repository();
     const QString key = draftKey();
     const std::optional<QJsonObject> loaded = co_await repository->loadComposerDraft(key);
-    if (!self || m_closed || !loaded)
+    if (!self || m_closed)
+        co_return;
+    // Told however the look ends, a failure included.
+    struct Finished
+    {
+        Composer *composer;
+        ~Finished() { Q_EMIT composer->restoreFinished(); }
+    } finished{this};
+    if (!loaded)
         co_return;
     const QJsonObject &stored = *loaded;
 
@@ -1200,8 +1213,10 @@ void Composer::submit(bool asDraft)
 
 QCoro::Task<> Composer::submitAsync(bool asDraft)
 {
+    // Once done, the overlay shows until the sheet closes; a shortcut pressed meanwhile must not send
+    // the post a second time.
     const std::optional<Client> forClient = client();
-    if (m_closed || !forClient || m_busy)
+    if (m_closed || !forClient || m_busy || m_done)
         co_return;
     const When mode = asDraft ? When::Draft : m_when;
     if (!asDraft) {
@@ -1231,14 +1246,23 @@ QCoro::Task<> Composer::submitAsync(bool asDraft)
             const Post post = *m_editing;
             const std::optional<Timestamp> slot = m_queueSlot;
             co_await repository->updatePost(post, caption, media, picked, postTargets);
+            // The status change that follows is stored over the local copy, so it starts from the
+            // edited post: the old caption, accounts and media must not come back while it waits to
+            // be sent. It keeps the version the change is based on.
+            Post::Changes edits;
+            edits.caption = caption;
+            edits.media = media;
+            edits.targets = postTargets;
+            edits.scheduledAt = picked;
+            const Post edited = post.copyWith(edits, clock());
             const bool scheduled = post.status == u"scheduled";
             if (mode == When::Now) {
-                co_await repository->publishNow(post);
+                co_await repository->publishNow(edited);
             } else if (mode == When::Draft) {
                 if (scheduled)
-                    co_await repository->unschedule(post);
+                    co_await repository->unschedule(edited);
             } else if (!scheduled) {
-                co_await repository->schedule(post, mode == When::Pick ? picked : slot);
+                co_await repository->schedule(edited, mode == When::Pick ? picked : slot);
             }
         }
         co_await repository->clearComposerDraft(key);

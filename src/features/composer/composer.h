@@ -78,7 +78,8 @@ class Composer : public QObject, public QQmlParserStatus
 
     // ---- account chips
     // One row per account of the client, in the application state's order. Roles: key (account id),
-    // handle, label ("@" handle), displayName, platform, avatarUrl, selected, enabled.
+    // handle, label ("@" handle), displayName, platform, avatarUrl, selected, enabled (the account can
+    // be posted to: connected or expiring; a chip that is not enabled is dimmed and ignores taps).
     Q_PROPERTY(corvanel::KeyedRowsModel *accountChips READ accountChips CONSTANT)
     // Client name + " has no connected accounts yet. Connect one in Settings → Clients." when the
     // client has no accounts; empty otherwise (also without a client).
@@ -113,7 +114,7 @@ class Composer : public QObject, public QQmlParserStatus
 
     // ---- media strip
     // The attachments, in order. Roles: key (media id, or the upload's id while it has none), state
-    // ("ready", "uploading", "failed"), progress (0..1), kind ("image", "video", empty while
+    // ("ready", "uploading", "failed"; a delegate reads it through `model`, as Item has a state of its own), progress (0..1), kind ("image", "video", empty while
     // uploading), storageKey, thumbKey, crop, showsCrop (ready images), cropLabel ("Crop " crop),
     // cropAccessibleLabel ("Crop " crop ". Change crop").
     Q_PROPERTY(corvanel::KeyedRowsModel *attachments READ attachments CONSTANT)
@@ -194,7 +195,8 @@ public:
     static constexpr int closeDelayMs = 650;
     static constexpr int reducedCloseDelayMs = 200;
 
-    // Reads the program's state (AppState::instance()).
+    // Reads the program's state (AppState::instance()). Without one (a view shown on its own) it stays
+    // empty and never opens.
     explicit Composer(QObject *parent = nullptr);
     // Reads `state`; for tests and for places that hold it.
     explicit Composer(AppState &state, QObject *parent = nullptr);
@@ -366,8 +368,12 @@ Q_SIGNALS:
     void timeSheetRequested();
     // The unsent post was written to the cache (after the 400 ms pause).
     void draftSaved();
+    // The unsent post stored for this key was looked at after opening, whether it was restored or not.
+    void restoreFinished();
 
 private:
+    Composer(AppState *state, QObject *parent);
+
     struct Attachment
     {
         std::optional<QString> mediaId{};

@@ -4,14 +4,13 @@ import Corvanel.Design
 import Corvanel.State
 import Corvanel.Clients
 import Corvanel.Shell
+import Corvanel.Composer
 
 // The frame around every screen: sidebar or tab bar by the window's width, one page stack per
 // section, the post detail pane on very wide windows, the keyboard shortcuts, the offline pill and
 // the notices of the repository and of live notifications.
 Item {
     id: shell
-    // "New post" may open the composer now.
-    signal composeRequested()
 
     readonly property int currentBranch: AppState.router.currentBranch
     readonly property var tabs: [
@@ -24,7 +23,7 @@ Item {
 
     // Switches to a section; the section already shown goes back to its first page.
     function _go(index) { AppState.router.goBranch(index) }
-    function _newPost() { if (state.newPost()) shell.composeRequested() }
+    function _newPost() { if (state.newPost()) AppState.openComposer() }
     function showClientSwitcher() {
         switcher.active = true
         switcher.item.open()
@@ -173,5 +172,12 @@ Item {
         id: switcher
         active: false
         sourceComponent: ClientSwitcherSheet {}
+    }
+
+    // Every "New post" and "Edit" opens the composer through AppState.
+    ComposerSheet { id: composerSheet }
+    Connections {
+        target: AppState
+        function onComposerRequested(at, editing) { composerSheet.show(at, editing) }
     }
 }

@@ -22,6 +22,9 @@ AdaptiveSheet {
     }
 
     contentItem: Item {
+        // The library takes all the height the sheet may have.
+        implicitHeight: sheet.maxHeight - sheet.topPadding - sheet.bottomPadding
+
         SheetHeader {
             id: header
             width: parent.width
