@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Corvanel.Design
 import Corvanel.State
 import Corvanel.Clients
+import Corvanel.Posts
 import Corvanel.Shell
 
 // The frame around every screen: sidebar or tab bar by the window's width, one page stack per
@@ -10,8 +11,6 @@ import Corvanel.Shell
 // the notices of the repository and of live notifications.
 Item {
     id: shell
-    // "New post" may open the composer now.
-    signal composeRequested()
 
     readonly property int currentBranch: AppState.router.currentBranch
     readonly property var tabs: [
@@ -24,7 +23,7 @@ Item {
 
     // Switches to a section; the section already shown goes back to its first page.
     function _go(index) { AppState.router.goBranch(index) }
-    function _newPost() { if (state.newPost()) shell.composeRequested() }
+    function _newPost() { if (state.newPost()) AppState.openComposer() }
     function showClientSwitcher() { switcher.open() }
 
     ShellState {
@@ -47,9 +46,20 @@ Item {
         }
     }
 
+    // The page of a path: the screens that exist, or the section's placeholder.
     Component {
         id: pageForPath
-        SectionPage {}
+        Loader {
+            id: routed
+            property string path
+            readonly property int page: ShellRoutes.pageOf(path)
+            sourceComponent: page === ShellRoutes.Posts ? postsPage
+                           : page === ShellRoutes.PostDetail ? postPage
+                           : sectionPage
+            Component { id: sectionPage; SectionPage { path: routed.path } }
+            Component { id: postsPage; PostsScreen { path: routed.path } }
+            Component { id: postPage; PostDetail { path: routed.path; postId: ShellRoutes.idOf(routed.path) } }
+        }
     }
 
     Sidebar {
@@ -117,13 +127,19 @@ Item {
         clip: true
         Behavior on width { NumberAnimation { duration: Motion.of(280); easing: Motion.spring.easing } }
 
+        // The post shown while the pane is open; none while it is closed, though the selection stays.
+        readonly property string shownId: width > 0 ? AppState.selectedPostId.postId : ""
+
         Rectangle { anchors.fill: parent; color: Theme.colors.background }
-        EmptyState {
-            anchors.fill: parent
-            visible: parent.width > 0
-            icon: "doc_text"
-            title: "Post"
-            message: "The selected post with its accounts and status."
+        // Keyed by the id: another post starts afresh.
+        Repeater {
+            model: detail.shownId !== "" ? [detail.shownId] : []
+            PostDetail {
+                required property string modelData
+                anchors.fill: parent
+                embedded: true
+                postId: modelData
+            }
         }
         IconAction {
             anchors.top: parent.top
@@ -144,6 +160,9 @@ Item {
         function follow() {
             const wanted = AppState.router.overlayStack
             const keep = ShellRoutes.sharedDepth(shown, wanted)
+            // A stack view never pops its last page: leaving the last one clears it instead.
+            if (keep === 0)
+                clear(StackView.Immediate)
             while (depth > keep)
                 pop(StackView.Immediate)
             for (let i = keep; i < wanted.length; ++i)

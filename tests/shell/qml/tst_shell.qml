@@ -3,6 +3,7 @@ import QtTest
 import Corvanel.Design
 import Corvanel.State
 import Corvanel.Shell
+import Corvanel.Posts
 
 Item {
     id: root
@@ -65,6 +66,26 @@ Item {
             compare(AppState.router.location, "/posts")
             mouseClick(findNamed(shell, "Settings"))
             compare(AppState.router.location, "/settings/costs")
+        }
+
+        // A post opens in the side pane on a very wide window and as a page above the shell otherwise;
+        // closing either leaves the post (here one the cache does not have).
+        function test_postOpensInPaneOrPage_data() {
+            return [
+                { tag: "pane at 1500", width: 1500, pane: true, close: "Close details" },
+                { tag: "page at 900", width: 900, pane: false, close: "Back" },
+            ]
+        }
+        function test_postOpensInPaneOrPage(data) {
+            root.width = data.width
+            PostsUi.openPost("no-such-post", root.width)
+            compare(AppState.selectedPostId.postId, data.pane ? "no-such-post" : "")
+            compare(AppState.router.overlayStack, data.pane ? [] : ["/post/no-such-post"])
+            tryVerify(() => findNamed(shell, "This post is gone") !== null)
+            mouseClick(findNamed(shell, data.close))
+            compare(AppState.selectedPostId.postId, "")
+            compare(AppState.router.overlayStack, [])
+            tryVerify(() => findNamed(shell, "This post is gone") === null)
         }
 
         function test_layoutFollowsTheWidth_data() {
