@@ -34,8 +34,10 @@ for theme in light dark; do
     CORVANEL_THEME="$theme" CORVANEL_CACHE_DIR="$work/cache-$theme" CORVANEL_TEST_MEMORY_KEYRING=1 \
     CORVANEL_REDUCED_MOTION=1 CORVANEL_E2E_DRIVER="$PWD/tests/e2e/driver.qml" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/corvanel \
-            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" 2>&1 \
-        | grep -E '^qml: E2E (failed|step: shot)' || true
+            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" > "$work/app-$theme.log" 2>&1 || true
+    grep -E '^qml: E2E (failed|step: shot)' "$work/app-$theme.log" || true
+    # Whatever else the program printed (warnings, binding loops) deserves a look as much as the pictures.
+    grep -v '^qml: E2E ' "$work/app-$theme.log" >&2 || true
 done
 ls "$out"
 echo "Screenshots written to $out"

@@ -15,6 +15,9 @@ ApplicationWindow {
     visible: true
     title: "Corvanel"
     color: Theme.colors.background
+    // Painted by an item as well as by the window, so that a picture of the window's items (the
+    // screenshots) shows translucent bars and hairlines over the page colour the person sees.
+    background: Rectangle { color: Theme.colors.background }
 
     readonly property bool onSignIn: AppState.router.location === "/signin"
 

@@ -6,10 +6,14 @@
 #include "data/api/token_store.h"
 #include "data/cache/app_db.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -187,6 +191,46 @@ private Q_SLOTS:
 
         store->letGo();
         QTRY_COMPARE(tokens.refreshToken(), std::optional<QString>(u"late-refresh"_s));
+    }
+
+    // Another program that holds the cache (a second copy of this one, a backup tool) keeps every read
+    // waiting for SQLite's busy timeout, longer than the bound: the window does not wait for it, and
+    // the keyring alone decides the session.
+    void lockedCacheIsNotWaitedFor()
+    {
+        QTemporaryDir dir;
+        {
+            AppDb db(dir.path());
+            finish(db.setKv(u"theme"_s, u"dark"_s));
+        }
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
+            holder.setDatabaseName(QDir(dir.path()).filePath(AppDb::fileName.toString()));
+            QVERIFY(holder.open());
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec(u"PRAGMA locking_mode = EXCLUSIVE"_s));
+            QVERIFY(lock.exec(u"BEGIN EXCLUSIVE"_s));
+
+            AppDb db(dir.path());
+            auto store = std::make_unique<MemorySecureStore>();
+            finish(store->write(TokenStore::refreshKey, u"r1"_s));
+            TokenStore tokens(std::move(store));
+            ManualClock clock(QDateTime::currentDateTimeUtc(), 0.2);
+            QTest::ignoreMessage(QtDebugMsg, withoutSettings);
+            QElapsedTimer waited;
+            waited.start();
+            QCOMPARE(finish(readStartupSettings(db, tokens, clock), 5000).result(), AppSettings{});
+            // The bound ended the wait, not a quick failure of the cache.
+            QCOMPARE_GE(waited.elapsed(), 550);
+            QCOMPARE_LT(waited.elapsed(), 3000);
+            QCOMPARE(tokens.refreshToken(), std::optional<QString>(u"r1"_s));
+
+            // The other program lets go, so that the reads still waiting end before the cache closes.
+            lock.exec(u"COMMIT"_s);
+            lock.finish();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(u"holder"_s);
     }
 
     void brokenCacheStartsEmptyWithTokens()

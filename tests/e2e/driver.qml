@@ -117,7 +117,25 @@ QtObject {
             throw new Error("nothing named \"" + name + "\" on screen")
         return item
     }
-    function tap(name) { need(name).tapped() }
+    // Presses what carries the name the way a click would: a Pressable's tap, a control's click, or
+    // the accessible press action (segments).
+    function press(item) {
+        if (typeof item.tapped === "function")
+            item.tapped()
+        else if (typeof item.clicked === "function")
+            item.clicked()
+        else
+            item.Accessible.pressAction()
+    }
+    function tap(name) { press(need(name)) }
+    // The last button of several with the name: the one in the sheet on top.
+    function tapLast(name) {
+        const found = findAll(rootItem(), name, []).filter(
+            item => typeof item.tapped === "function" || typeof item.clicked === "function")
+        if (found.length === 0)
+            throw new Error("no button named \"" + name + "\" on screen")
+        press(found[found.length - 1])
+    }
     function type(name, text) {
         const field = need(name)
         field.forceActiveFocus()
@@ -139,6 +157,20 @@ QtObject {
             return ""
         }
         return walk(rootItem())
+    }
+    // The client switcher, as Ctrl+K opens it: through the shell that holds it.
+    function openSwitcher(item) {
+        if (!item)
+            return false
+        if (typeof item.showClientSwitcher === "function") {
+            item.showClientSwitcher()
+            return true
+        }
+        for (let i = 0; i < item.children.length; ++i) {
+            if (openSwitcher(item.children[i]))
+                return true
+        }
+        return false
     }
     function shoot(name) {
         const path = shots + "/" + name + (tag ? "-" + tag : "") + ".png"
@@ -266,8 +298,62 @@ QtObject {
                 step("settle " + w, null, () => driver.waited >= 1000, 5000)
                 step("shoot " + w, () => shoot("shell-" + w), () => !pause)
             }
+            step("open the client switcher", () => {
+                window.width = 1200
+                AppState.selectedPostId.postId = ""
+                openSwitcher(rootItem())
+            }, () => find("Manage") !== null && driver.waited >= 1000)
+            step("shoot the client switcher", () => shoot("switcher"), () => !pause)
+            step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
+            composerShots()
             postsScreenshots()
         }, () => !pause)
+    }
+
+    // A shot once what is on screen has settled.
+    function settledShot(name) {
+        step("settle for " + name, null, () => driver.waited >= 800, 5000)
+        step("shoot " + name, () => shoot(name), () => !pause)
+    }
+
+    function composerShots() {
+        step("open the composer", () => AppState.openComposer(), () => find("Caption") !== null)
+        settledShot("composer-empty")
+        step("both accounts selected", () => {
+            for (const handle of ["@alpineoutfitters", "@alpine_out"]) {
+                const chip = need(handle)
+                if (!chip.Accessible.checked)
+                    press(chip)
+            }
+        }, () => need("@alpineoutfitters").Accessible.checked && need("@alpine_out").Accessible.checked)
+        step("write a caption", () => type("Caption", "Trail of the week: Aescher to Seealpsee. Start early, pack water and check alpineoutfitters.ch/trails #hiking"),
+             () => true)
+        step("open the library", () => tap("Choose from library"), () => findPrefix(rootItem(), "alpineoutfitters-") !== null)
+        step("pick two items", () => {
+            press(findPrefix(rootItem(), "alpineoutfitters-2"))
+            press(findPrefix(rootItem(), "alpineoutfitters-1"))
+        }, () => find("2 selected") !== null)
+        settledShot("composer-library")
+        step("add them", () => tapLast("Add"), () => find("Crop 4:5. Change crop") !== null)
+        settledShot("composer-new-1200")
+        step("narrow window", () => { window.width = 600 }, () => true)
+        settledShot("composer-new-600")
+        step("wide again", () => { window.width = 1200 }, () => true)
+        step("unfold the options", () => tap("Per-account options"), () => find("Custom caption") !== null)
+        step("custom caption", () => tap("Custom caption"), () => find("Use the main caption") !== null)
+        settledShot("composer-options")
+        step("fold the options", () => tap("Per-account options"), () => driver.waited >= 500)
+        step("make a thread", () => tap("Make it a thread on X"), () => find("Thread part 2 (X only)") !== null)
+        step("write part 2", () => type("Thread part 2 (X only)", "Trailhead parking fills by 8. The 11:10 bus from Wasserauen is the calm option."),
+             () => find("Add another part") !== null)
+        settledShot("composer-thread")
+        step("write too much", () => type("Caption", "Trail of the week: Aescher to Seealpsee. ".repeat(8)),
+             () => findPrefix(rootItem(), "X: ") !== null)
+        settledShot("composer-issues")
+        step("pick a time", () => tap("Pick time"), () => find("Schedule") !== null)
+        settledShot("composer-date-sheet")
+        step("cancel the time", () => tapLast("Cancel"), () => find("Choose a date and time") !== null)
+        step("close the composer", () => tap("Cancel"), () => find("Caption") === null)
     }
 
     function postsScreenshots() {

@@ -10,8 +10,15 @@ Item {
     property string actionLabel
     signal action()
 
-    implicitWidth: column.implicitWidth + 80
+    // As wide as the unwrapped title or message (the message at most 320), measured apart from the
+    // labels: a wrapped label's own implicit width follows the width it is given.
+    readonly property real naturalWidth: Math.max(Math.ceil(titleMetrics.advanceWidth),
+                                                  message !== "" ? Math.min(Math.ceil(messageMetrics.advanceWidth), 320) : 0, 44)
+    implicitWidth: naturalWidth + 80
     implicitHeight: column.implicitHeight + 80
+
+    TextMetrics { id: titleMetrics; font: titleLabel.font; text: root.title }
+    TextMetrics { id: messageMetrics; font: messageLabel.font; text: root.message }
 
     FadeSlideIn {
         index: 0
@@ -22,8 +29,7 @@ Item {
         Column {
             id: column
             spacing: 0
-            width: Math.min(Math.max(titleLabel.implicitWidth, messageLabel.visible ? Math.min(messageLabel.implicitWidth, 320) : 0, 44),
-                            root.width - 80)
+            width: Math.min(root.naturalWidth, root.width - 80)
 
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -12,6 +12,16 @@ Rectangle {
 
     AuthController { id: auth }
 
+    // The password form starts in its first field: the e-mail, or the password on a new server.
+    function focusFirstField() {
+        if (auth.step !== AuthController.Password || auth.showsClerkButton)
+            return
+        if (auth.showsEmailField)
+            emailField.forceActiveFocus()
+        else
+            passwordField.forceActiveFocus()
+    }
+
     // An address that looks complete is checked once the page is on screen.
     Component.onCompleted: Qt.callLater(auth.shown)
 
@@ -33,7 +43,10 @@ Rectangle {
             property real slide: 0
             Connections {
                 target: auth
-                function onStepChanged() { stepChange.restart() }
+                function onStepChanged() {
+                    stepChange.restart()
+                    Qt.callLater(screen.focusFirstField)
+                }
             }
             ParallelAnimation {
                 id: stepChange

@@ -23,10 +23,9 @@ Pressable {
     Keys.onReturnPressed: picked()
     Keys.onSpacePressed: picked()
 
+    // The row sits 8 in from the sheet's edges, so its hover fill and focus ring keep their corners.
     Rectangle {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
         radius: 12
         color: "transparent"
         border.width: row.activeFocus ? 2 : 0
@@ -34,7 +33,7 @@ Pressable {
     }
     ClientAvatar {
         id: avatar
-        x: 16
+        x: 8
         anchors.verticalCenter: parent.verticalCenter
         size: 36
         allClients: row.allClients
@@ -61,7 +60,7 @@ Pressable {
     Icon {
         id: check
         anchors.right: parent.right
-        anchors.rightMargin: 20
+        anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         name: "checkmark_alt"
         size: 20

@@ -51,7 +51,8 @@ AdaptiveSheet {
         Item { width: 1; height: 4 }
         ClientSwitcherRow {
             visible: rows.showsAllClients
-            width: parent.width
+            x: 8
+            width: parent.width - 16
             allClients: true
             name: "All clients"
             detail: "See everything together"
@@ -72,7 +73,8 @@ AdaptiveSheet {
                 width: sheet.availableWidth
                 index: index
                 ClientSwitcherRow {
-                    width: parent.width
+                    x: 8
+                    width: parent.width - 16
                     name: entry.name
                     initials: entry.initials
                     dotColor: entry.color

@@ -24,71 +24,71 @@ AdaptiveSheet {
     contentItem: Item {
         implicitHeight: sheet.maxHeight - sheet.topPadding - sheet.bottomPadding
         clip: true
-    Column {
-        anchors.fill: parent
-        SheetHeader {
-            width: parent.width
-            title: "Time Zone"
-            leading: TextAction { label: "Cancel"; onClicked: sheet.done(undefined) }
-        }
-        TextField {
-            id: search
-            x: 16
-            width: parent.width - 32
-            placeholderText: "City or region"
-            inputMethodHints: Qt.ImhNoPredictiveText
-            Accessible.name: "City or region"
-            onTextChanged: zones.search = text
-            Keys.onDownPressed: list.forceActiveFocus()
-        }
-        Item { width: 1; height: 8 }
-        ListView {
-            id: list
-            width: parent.width
-            height: parent.height - y
-            clip: true
-            model: zones.zones
-            keyNavigationEnabled: true
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Pressable {
-                id: row
-                required property string modelData
-                required property int index
-                width: ListView.view.width
-                height: 44
-                radius: 0
-                hoverHighlight: true
-                semanticLabel: zones.label(modelData)
-                Accessible.selected: modelData === sheet.currentZone
-                onTapped: sheet.done(modelData)
-                Keys.onReturnPressed: sheet.done(modelData)
+        Column {
+            anchors.fill: parent
+            SheetHeader {
+                width: parent.width
+                title: "Time Zone"
+                leading: TextAction { label: "Cancel"; onClicked: sheet.done(undefined) }
+            }
+            TextField {
+                id: search
+                x: 16
+                width: parent.width - 32
+                placeholderText: "City or region"
+                inputMethodHints: Qt.ImhNoPredictiveText
+                Accessible.name: "City or region"
+                onTextChanged: zones.search = text
+                Keys.onDownPressed: list.forceActiveFocus()
+            }
+            Item { width: 1; height: 8 }
+            ListView {
+                id: list
+                width: parent.width
+                height: parent.height - y
+                clip: true
+                model: zones.zones
+                keyNavigationEnabled: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Pressable {
+                    id: row
+                    required property string modelData
+                    required property int index
+                    width: ListView.view.width
+                    height: 44
+                    radius: 0
+                    hoverHighlight: true
+                    semanticLabel: zones.label(modelData)
+                    Accessible.selected: modelData === sheet.currentZone
+                    onTapped: sheet.done(modelData)
+                    Keys.onReturnPressed: sheet.done(modelData)
 
-                Rectangle {
-                    anchors.fill: parent
-                    visible: row.ListView.isCurrentItem && list.activeFocus
-                    color: Theme.selection
-                }
-                TamvoLabel {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 20
-                    anchors.right: check.left
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: zones.label(row.modelData)
-                    elide: Text.ElideRight
-                }
-                Icon {
-                    id: check
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "checkmark_alt"
-                    color: Theme.colors.accent
-                    visible: row.modelData === sheet.currentZone
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: row.ListView.isCurrentItem && list.activeFocus
+                        color: Theme.selection
+                    }
+                    TamvoLabel {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
+                        anchors.right: check.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: zones.label(row.modelData)
+                        elide: Text.ElideRight
+                    }
+                    Icon {
+                        id: check
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "checkmark_alt"
+                        color: Theme.colors.accent
+                        visible: row.modelData === sheet.currentZone
+                    }
                 }
             }
         }
-    }
     }
 }

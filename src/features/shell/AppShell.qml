@@ -5,6 +5,7 @@ import Corvanel.State
 import Corvanel.Clients
 import Corvanel.Posts
 import Corvanel.Shell
+import Corvanel.Composer
 
 // The frame around every screen: sidebar or tab bar by the window's width, one page stack per
 // section, the post detail pane on very wide windows, the keyboard shortcuts, the offline pill and
@@ -185,4 +186,11 @@ Item {
     }
 
     ClientSwitcherSheet { id: switcher }
+
+    // Every "New post" and "Edit" opens the composer through AppState.
+    ComposerSheet { id: composerSheet }
+    Connections {
+        target: AppState
+        function onComposerRequested(at, editing) { composerSheet.show(at, editing) }
+    }
 }

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Layouts
+import Corvanel.Design
+
+// Which client the post is for: a card with the client's avatar and name, and "Change" when another
+// client may be chosen (a new post, with more than one active client).
+Pressable {
+    id: root
+    property var composer
+    signal changeClient()
+
+    readonly property var client: composer.client
+
+    implicitHeight: row.implicitHeight + 24
+    tapEnabled: composer.canChangeClient
+    hoverHighlight: composer.canChangeClient
+    semanticLabel: composer.clientRowLabel
+    onTapped: root.changeClient()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.colors.fill
+    }
+    RowLayout {
+        id: row
+        x: 12
+        width: parent.width - 24
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        ClientAvatar {
+            size: 36
+            allClients: !root.client.valid
+            name: root.client.name
+            initials: root.client.initials
+            dotColor: root.client.valid && root.client.color !== "" ? root.client.color : "transparent"
+            avatarUrl: root.client.avatarUrl
+            Accessible.ignored: true
+        }
+        Column {
+            Layout.fillWidth: true
+            TamvoLabel {
+                text: "Client"
+                textStyle: Theme.text.caption
+                Accessible.ignored: true
+            }
+            TamvoLabel {
+                width: parent.width
+                text: root.composer.clientName
+                textStyle: Theme.text.bodyStrong
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
+        }
+        TamvoLabel {
+            visible: root.composer.canChangeClient
+            text: "Change"
+            textStyle: Theme.text.body
+            color: Theme.colors.accent
+            Accessible.ignored: true
+        }
+    }
+}

@@ -1,0 +1,171 @@
+#include "features/composer/library/media_library.h"
+
+#include "data/api/api_client.h"
+#include "data/models.h"
+#include "state/app_state.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace corvanel {
+
+void LibrarySelection::toggle(const QString &id)
+{
+    if (!m_ids.removeOne(id))
+        m_ids.append(id);
+}
+
+QString libraryTileAccessibleName(const QString &filename, int number)
+{
+    return number > 0 ? u"%1, selected %2"_s.arg(filename).arg(number) : filename;
+}
+
+QString librarySubtitle(int selectedCount)
+{
+    return selectedCount > 0 ? u"%1 selected"_s.arg(selectedCount) : QString();
+}
+
+MediaLibraryModel::MediaLibraryModel(QObject *parent)
+    : QAbstractListModel(parent), m_api(AppState::instance() ? &AppState::instance()->api() : nullptr)
+{}
+
+MediaLibraryModel::MediaLibraryModel(ApiClient &api, QObject *parent) : QAbstractListModel(parent), m_api(&api) {}
+
+int MediaLibraryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_items ? 0 : int(m_items->size());
+}
+
+QVariant MediaLibraryModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const MediaItem &item = m_items->at(index.row());
+    const int number = m_selection.numberOf(item.id);
+    switch (role) {
+    case ItemIdRole: return item.id;
+    case FilenameRole: return item.filename;
+    case KindRole: return item.brief.kind;
+    case ThumbKeyRole: return item.brief.thumbKey.value_or(QString());
+    case StorageKeyRole: return item.brief.storageKey;
+    case NumberRole: return number;
+    case SelectedRole: return number > 0;
+    case AccessibleNameRole: return libraryTileAccessibleName(item.filename, number);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> MediaLibraryModel::roleNames() const
+{
+    return {
+        {ItemIdRole, "itemId"},
+        {FilenameRole, "filename"},
+        {KindRole, "kind"},
+        {ThumbKeyRole, "thumbKey"},
+        {StorageKeyRole, "storageKey"},
+        {NumberRole, "number"},
+        {SelectedRole, "selected"},
+        {AccessibleNameRole, "accessibleName"},
+    };
+}
+
+void MediaLibraryModel::open(const QString &clientId)
+{
+    if (clientId != m_clientId) {
+        m_clientId = clientId;
+        Q_EMIT clientIdChanged();
+    }
+    m_selection.clear();
+    Q_EMIT selectionChanged();
+    reload();
+}
+
+void MediaLibraryModel::reload()
+{
+    beginResetModel();
+    m_items.reset();
+    m_error.clear();
+    endResetModel();
+    Q_EMIT stateChanged();
+    if (!m_clientId.isEmpty())
+        load(m_clientId, ++m_generation);
+}
+
+void MediaLibraryModel::toggle(int row)
+{
+    if (!m_items || row < 0 || row >= m_items->size())
+        return;
+    // Every later number moves when one is dropped, so the rows of all picked items change.
+    QStringList touched = m_selection.ids();
+    const QString id = m_items->at(row).id;
+    m_selection.toggle(id);
+    if (!touched.contains(id))
+        touched.append(id);
+    for (int i = 0; i < m_items->size(); ++i) {
+        if (touched.contains(m_items->at(i).id))
+            Q_EMIT dataChanged(index(i), index(i), {NumberRole, SelectedRole, AccessibleNameRole});
+    }
+    Q_EMIT selectionChanged();
+}
+
+QList<MediaItem> MediaLibraryModel::selectedMediaItems() const
+{
+    QList<MediaItem> picked;
+    if (!m_items)
+        return picked;
+    for (const QString &id : m_selection.ids()) {
+        const auto found = std::find_if(m_items->cbegin(), m_items->cend(), [&](const MediaItem &m) { return m.id == id; });
+        if (found != m_items->cend())
+            picked.append(*found);
+    }
+    return picked;
+}
+
+QVariantList MediaLibraryModel::selectedItems() const
+{
+    QVariantList items;
+    for (const MediaItem &item : selectedMediaItems())
+        items.append(QVariant::fromValue(item));
+    return items;
+}
+
+QCoro::Task<> MediaLibraryModel::load(QString clientId, int generation)
+{
+    QPointer<MediaLibraryModel> self(this);
+    std::optional<QList<MediaItem>> items;
+    QString error;
+    try {
+        if (!m_api)
+            throw ApiException(0, u"error"_s, u"Not connected to a server."_s);
+        const QString path = u"/api/clients/%1/media"_s.arg(ApiClient::segment(clientId));
+        const ApiQuery query{{u"limit"_s, mediaLibraryLimit}};
+        const QJsonValue answer = co_await m_api->get(path, query);
+        if (!answer.isArray())
+            throw ApiException::unreadable(200);
+        QList<MediaItem> parsed;
+        for (const QJsonValue &entry : answer.toArray()) {
+            // A list the program cannot read is reported like any failed load, not left loading.
+            if (!entry.isObject())
+                throw ApiException::unreadable(200);
+            try {
+                parsed.append(MediaItem::fromJson(entry.toObject()));
+            } catch (const RecordError &) {
+                throw ApiException::unreadable(200);
+            }
+        }
+        items = std::move(parsed);
+    } catch (const ApiException &e) {
+        error = e.message();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    beginResetModel();
+    m_items = std::move(items);
+    m_error = error;
+    endResetModel();
+    Q_EMIT stateChanged();
+}
+
+} // namespace corvanel
