@@ -25,7 +25,10 @@ Item {
     // Switches to a section; the section already shown goes back to its first page.
     function _go(index) { AppState.router.goBranch(index) }
     function _newPost() { if (state.newPost()) AppState.openComposer() }
-    function showClientSwitcher() { switcher.open() }
+    function showClientSwitcher() {
+        switcher.active = true
+        switcher.item.open()
+    }
 
     ShellState {
         id: state
@@ -185,7 +188,12 @@ Item {
         text: state.offlineText
     }
 
-    ClientSwitcherSheet { id: switcher }
+    // Made the first time it is asked for: the window starts without it.
+    Loader {
+        id: switcher
+        active: false
+        sourceComponent: ClientSwitcherSheet {}
+    }
 
     // Every "New post" and "Edit" opens the composer through AppState.
     ComposerSheet { id: composerSheet }

@@ -11,6 +11,7 @@ Item {
     height: 800
 
     AppShell { id: shell; anchors.fill: parent }
+    Component { id: shellComponent; AppShell {} }
 
     TestCase {
         name: "AppShell"
@@ -111,6 +112,38 @@ Item {
                 mouseClick(close)
                 compare(AppState.selectedPostId.postId, "")
             }
+        }
+    
+        // The page stacks of the five sections, by section.
+        function branchViews(item, found) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.branch !== undefined && child.depth !== undefined)
+                    found[child.branch] = child
+                else
+                    branchViews(child, found)
+            }
+            return found
+        }
+
+        // A window starts with the pages of the section it shows; the others are built when first
+        // shown, and then follow the router like the rest.
+        function test_sectionsBuildTheirPagesWhenFirstShown() {
+            AppState.router.go("/calendar")
+            AppState.router.go("/settings/clients")
+            AppState.router.go("/calendar")
+            const fresh = createTemporaryObject(shellComponent, root, { width: 1200, height: 800 })
+            const views = branchViews(fresh, [])
+            compare(views.length, 5)
+            compare(views.map(v => v.depth), [1, 0, 0, 0, 0])
+            // Settings shows the stack it kept while hidden.
+            AppState.router.goBranch(4)
+            compare(AppState.router.stack(4), ["/settings", "/settings/clients"])
+            tryCompare(views[4], "depth", 2)
+            AppState.router.go("/posts")
+            compare(views[1].depth, 1)
+            compare(views[4].depth, 2)
+            AppState.router.go("/settings")  // leaves Settings at its first page for the other tests
         }
     }
 }
