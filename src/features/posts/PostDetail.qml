@@ -13,8 +13,6 @@ Rectangle {
     property string postId
     // Inside the shell's side pane, which has its own close button: no bar of its own.
     property bool embedded: false
-    // The route it shows when it is a page ("/post/<id>"); given by the shell.
-    property string path
 
     color: Theme.colors.background
 

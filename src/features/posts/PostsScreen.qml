@@ -11,8 +11,6 @@ import Corvanel.Posts
 // paged in from the server on demand. Everything it decides comes from its PostsScreenModel.
 LargeTitlePage {
     id: page
-    // The route it shows ("/posts"); given by the shell.
-    property string path
 
     title: "Posts"
     refreshable: true

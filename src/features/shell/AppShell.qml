@@ -61,8 +61,8 @@ Item {
                            : page === ShellRoutes.PostDetail ? postPage
                            : sectionPage
             Component { id: sectionPage; SectionPage { path: routed.path } }
-            Component { id: postsPage; PostsScreen { path: routed.path } }
-            Component { id: postPage; PostDetail { path: routed.path; postId: ShellRoutes.idOf(routed.path) } }
+            Component { id: postsPage; PostsScreen {} }
+            Component { id: postPage; PostDetail { postId: ShellRoutes.idOf(routed.path) } }
         }
     }
 

@@ -13,6 +13,11 @@ Item {
     AppShell { id: shell; anchors.fill: parent }
     Component { id: shellComponent; AppShell {} }
 
+    SignalSpy {
+        id: refreshes
+        signalName: "refreshingChanged"
+    }
+
     TestCase {
         name: "AppShell"
         when: windowShown
@@ -87,6 +92,38 @@ Item {
             compare(AppState.selectedPostId.postId, "")
             compare(AppState.router.overlayStack, [])
             tryVerify(() => findNamed(shell, "This post is gone") === null)
+        }
+
+        // Pull to refresh needs a drag; on the posts screen a key does the same.
+        function test_postsRefreshByKey_data() {
+            return [
+                { tag: "F5", key: Qt.Key_F5, modifiers: Qt.NoModifier },
+                { tag: "Ctrl+R", key: Qt.Key_R, modifiers: Qt.ControlModifier },
+            ]
+        }
+        function test_postsRefreshByKey(data) {
+            AppState.router.go("/posts")
+            let posts = null
+            tryVerify(() => (posts = findRefreshable(shell)) !== null)
+            tryCompare(posts, "refreshing", false, 10000)
+            refreshes.target = posts
+            refreshes.clear()
+            keyClick(data.key, data.modifiers)
+            verify(refreshes.count > 0)
+            tryCompare(posts, "refreshing", false, 10000)
+        }
+        function findRefreshable(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.refreshable === true)
+                    return child
+                const found = findRefreshable(child)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function test_layoutFollowsTheWidth_data() {
