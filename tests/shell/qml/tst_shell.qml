@@ -3,6 +3,7 @@ import QtTest
 import Corvanel.Design
 import Corvanel.State
 import Corvanel.Shell
+import Corvanel.Posts
 
 Item {
     id: root
@@ -11,6 +12,11 @@ Item {
 
     AppShell { id: shell; anchors.fill: parent }
     Component { id: shellComponent; AppShell {} }
+
+    SignalSpy {
+        id: refreshes
+        signalName: "refreshingChanged"
+    }
 
     TestCase {
         name: "AppShell"
@@ -66,6 +72,58 @@ Item {
             compare(AppState.router.location, "/posts")
             mouseClick(findNamed(shell, "Settings"))
             compare(AppState.router.location, "/settings/costs")
+        }
+
+        // A post opens in the side pane on a very wide window and as a page above the shell otherwise;
+        // closing either leaves the post (here one the cache does not have).
+        function test_postOpensInPaneOrPage_data() {
+            return [
+                { tag: "pane at 1500", width: 1500, pane: true, close: "Close details" },
+                { tag: "page at 900", width: 900, pane: false, close: "Back" },
+            ]
+        }
+        function test_postOpensInPaneOrPage(data) {
+            root.width = data.width
+            PostsUi.openPost("no-such-post", root.width)
+            compare(AppState.selectedPostId.postId, data.pane ? "no-such-post" : "")
+            compare(AppState.router.overlayStack, data.pane ? [] : ["/post/no-such-post"])
+            tryVerify(() => findNamed(shell, "This post is gone") !== null)
+            mouseClick(findNamed(shell, data.close))
+            compare(AppState.selectedPostId.postId, "")
+            compare(AppState.router.overlayStack, [])
+            tryVerify(() => findNamed(shell, "This post is gone") === null)
+        }
+
+        // Pull to refresh needs a drag; on the posts screen a key does the same.
+        function test_postsRefreshByKey_data() {
+            return [
+                { tag: "F5", key: Qt.Key_F5, modifiers: Qt.NoModifier },
+                { tag: "Ctrl+R", key: Qt.Key_R, modifiers: Qt.ControlModifier },
+            ]
+        }
+        function test_postsRefreshByKey(data) {
+            AppState.router.go("/posts")
+            let posts = null
+            tryVerify(() => (posts = findRefreshable(shell)) !== null)
+            tryCompare(posts, "refreshing", false, 10000)
+            refreshes.target = posts
+            refreshes.clear()
+            keyClick(data.key, data.modifiers)
+            verify(refreshes.count > 0)
+            tryCompare(posts, "refreshing", false, 10000)
+        }
+        function findRefreshable(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.refreshable === true)
+                    return child
+                const found = findRefreshable(child)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function test_layoutFollowsTheWidth_data() {
