@@ -35,7 +35,8 @@ Item {
                 required property string avatarUrl
                 required label
                 required selected
-                required enabled
+                required property bool available
+                enabled: available
                 avatar: Component {
                     AccountAvatar {
                         size: 26

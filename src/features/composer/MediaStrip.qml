@@ -54,9 +54,7 @@ Item {
                 id: tile
                 required property int index
                 required property string key
-                // The row itself, for its "state" (a name Item already uses).
-                required property var model
-                readonly property string uploadState: model.state
+                required property string uploadState
                 required property real progress
                 required property string kind
                 required property string storageKey
