@@ -8,12 +8,11 @@
 #include "data/api/token_store.h"
 #include "data/cache/app_db.h"
 #include "data/repository.h"
+#include "seed_posts.h"
 #include "support/server_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -44,62 +43,6 @@ double peakMegabytes()
 #endif
 }
 
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "bench_sync: %s\n", what);
-    std::exit(1);
-}
-
-QJsonObject post(const QString &url, const QString &path, const QJsonObject &body, const QString &token)
-{
-    const HttpResult r =
-        httpRequest("POST", url + path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
-    if (r.status < 200 || r.status > 299)
-        fail(qPrintable(u"POST %1 answered %2: %3"_s.arg(path).arg(r.status).arg(QString::fromUtf8(r.body))));
-    return r.json();
-}
-
-// A client with an Instagram and an X account and `postCount` scheduled posts spread over the window.
-void seed(const QString &url, const QString &token)
-{
-    const QString client = post(url, u"/api/clients"_s,
-                                QJsonObject{{u"name"_s, u"Bloom Bakery"_s},
-                                            {u"color"_s, u"#D9480F"_s},
-                                            {u"timezone"_s, u"Europe/London"_s},
-                                            {u"posting_times"_s, QJsonArray{u"09:00"_s, u"17:00"_s}}},
-                                token)
-                               .value(u"id"_s)
-                               .toString();
-    const QString accounts = u"/api/clients/"_s + client + u"/accounts/dev"_s;
-    const QString instagram =
-        post(url, accounts, QJsonObject{{u"platform"_s, u"instagram"_s}, {u"handle"_s, u"bloombakery"_s}},
-             token)
-            .value(u"id"_s)
-            .toString();
-    const QString x =
-        post(url, accounts, QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"bloom_bakery"_s}}, token)
-            .value(u"id"_s)
-            .toString();
-
-    const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const qint64 spreadSecs = 148LL * 24 * 3600;
-    for (int i = 0; i < postCount; ++i) {
-        const QJsonObject body{
-            {u"client_id"_s, client},
-            {u"caption"_s,
-             u"Fresh sourdough and cardamom buns are out of the oven! Come by the shop on Main Street "
-             "this weekend and try the new seasonal bakes. #bakery #sourdough #weekend %1"_s.arg(i)},
-            {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, instagram},
-                                                  {u"options"_s, QJsonObject{{u"format"_s, u"feed"_s}}}},
-                                      QJsonObject{{u"account_id"_s, x},
-                                                  {u"caption_override"_s, u"Fresh bakes at Bloom today"_s}}}},
-            {u"scheduled_at"_s, first.addSecs(spreadSecs * i / postCount).toString(Qt::ISODate)},
-            {u"action"_s, u"schedule"_s},
-        };
-        post(url, u"/api/posts"_s, body, token);
-    }
-}
-
 // Ids only: decoding every post would weigh more than the sync itself.
 int cachedPosts(AppDb &db)
 {
@@ -116,13 +59,13 @@ int main(int argc, char **argv)
 
     ServerProcess server;
     if (!server.start())
-        fail(qPrintable(server.lastError()));
+        bench::fail("bench_sync", server.lastError());
     const auto owner = setupOwner(server.baseUrl());
     if (!owner)
-        fail("the server refused to set up the owner");
+        bench::fail("bench_sync", u"the server refused to set up the owner"_s);
     QElapsedTimer seeding;
     seeding.start();
-    seed(server.baseUrl(), owner->accessToken);
+    bench::seedPosts(server.baseUrl(), owner->accessToken, postCount);
     std::printf("seeded %d posts through the API in %.1f s\n", postCount, double(seeding.elapsed()) / 1000.0);
 
     QTemporaryDir cache;
@@ -142,7 +85,7 @@ int main(int argc, char **argv)
     const double afterFirst = peakMegabytes();
     const int stored = cachedPosts(db);
     if (stored != postCount || !repo.isOnline())
-        fail(qPrintable(u"the sync stored %1 posts"_s.arg(stored)));
+        bench::fail("bench_sync", u"the sync stored %1 posts"_s.arg(stored));
 
     wall.restart();
     QCoro::waitFor(repo.syncAll());

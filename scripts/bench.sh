@@ -9,6 +9,11 @@ cmake --build build-bench --target corvanel_benches
 for bench in build-bench/bench/bench_*; do
     if [ -f "$bench" ] && [ -x "$bench" ]; then
         echo "== $(basename "$bench")"
-        "$bench"
+        if [ "$(basename "$bench")" = bench_startup ]; then
+            # Starts the program's window: it needs a display, and a keyring for its refresh token.
+            xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bench/desktop_session.sh "$bench"
+        else
+            "$bench"
+        fi
     fi
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the program, in light and dark, to PNG files under build/screenshots/: the sign-in
-# steps and the shell at 600, 900, 1200 and 1500 wide. Runs the real program against a demo
-# stand-in server on a virtual X display, with a fresh cache and an in-memory keyring each time.
+# steps and the shell at 600, 900, 1200 and 1500 wide, the client switcher, the composer, and the
+# posts (each segment, a row swiped open, a post in the side pane at 1500 and as a page at 900).
+# Runs the real program against a demo stand-in server on a virtual X display, with a fresh cache
+# and an in-memory keyring each time; the steps are in tests/e2e/driver.qml.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"

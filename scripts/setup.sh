@@ -14,6 +14,7 @@ packages=(
     libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev
     xvfb xauth
     dbus-daemon
+    gnome-keyring
     xdotool
 )
 

@@ -6,7 +6,11 @@
 #include "core/theme/design_setup.h"
 #include "core/theme/theme.h"
 #include "data/api/token_store.h"
+#include "data/api/api_client.h"
 #include "data/cache/app_db.h"
+#include "data/repository.h"
+#include "features/posts/post_action_runner.h"
+#include "features/posts/posts_ui.h"
 #include "state/app_state.h"
 #include "state/notifiers.h"
 
@@ -89,6 +93,13 @@ int main(int argc, char *argv[])
     };
     followTheme();
     QObject::connect(state.settings(), &SettingsNotifier::changed, &app, followTheme);
+
+    // The posts views change posts through the repository, open the composer through the state, and
+    // load stored media from the server the user signed in to (read at each use: it can change).
+    PostActionRunner::setDefaults(state.repository(),
+                                  {.edit = [&state](const Post &post) { state.openComposer({}, QVariant::fromValue(post)); },
+                                   .clearSelectedPost = [&state] { state.selectedPostId()->clear(); }});
+    PostsUi::setMediaResolver([&state](const QString &key) { return state.api().mediaUrl(key); });
 
     PresenceTracker presence(presenceHooks(state), Clock::system());
     presence.observeApplication();

@@ -64,6 +64,53 @@ QtObject {
         }
         return null
     }
+    // Every visible item whose accessible name starts with `prefix`, in tree order.
+    function findAllPrefix(item, prefix, found) {
+        if (!item || !item.visible)
+            return found
+        if (item.Accessible.name && item.Accessible.name.startsWith(prefix))
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            findAllPrefix(item.children[i], prefix, found)
+        return found
+    }
+    // A segment of the posts screen's segmented control, by its label.
+    function segment(label) {
+        const found = findAll(rootItem(), label, []).filter(i => i.Accessible.role === Accessible.PageTab)
+        if (found.length === 0)
+            throw new Error("no segment \"" + label + "\" on screen")
+        return found[0]
+    }
+    function chooseSegment(label) { segment(label).Accessible.pressAction() }
+    function segmentChosen(label) { return find(label) !== null && segment(label).Accessible.checked }
+    // The post rows on screen whose accessible label starts with the status label ("Scheduled post"…).
+    function postRows(status) { return findAllPrefix(rootItem(), status + " post", []) }
+    // The PostRow around an item of it (the row's view has the post's id and marks).
+    function postRowOf(item) {
+        let r = item
+        while (r && !(r.view !== undefined && r.swipeAction !== undefined))
+            r = r.parent
+        if (!r)
+            throw new Error("not inside a post row")
+        return r
+    }
+    function rowWithId(status, id) {
+        const found = postRows(status).filter(i => postRowOf(i).view.id === id)
+        return found.length > 0 ? postRowOf(found[0]) : null
+    }
+    // The visible item named `objectName` inside `item`.
+    function findObject(item, objectName) {
+        if (!item || !item.visible)
+            return null
+        if (item.objectName === objectName)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = findObject(item.children[i], objectName)
+            if (f)
+                return f
+        }
+        return null
+    }
     function need(name) {
         const item = find(name)
         if (!item)
@@ -179,17 +226,45 @@ QtObject {
         }, () => AppState.router.location === "/calendar", 20000)
     }
 
+    // The post moved to drafts while the server is away.
+    property string changedId: ""
+
     function endToEnd() {
         signInSteps()
         ownerSetupSteps(null)
         step("the calendar is shown", null, () => find("Calendar") !== null)
         step("Ctrl+2 shows the posts", () => log("request: key ctrl+2"),
              () => AppState.router.location === "/posts" && find("Posts") !== null, 20000)
+        // The synced posts, each segment with its own status.
+        const segments = [["Drafts", "Draft"], ["Published", "Published"], ["Failed", "Failed"], ["Upcoming", "Scheduled"]]
+        for (const [label, status] of segments) {
+            step("the " + label + " segment lists " + status + " posts", () => chooseSegment(label),
+                 () => segmentChosen(label) && postRows(status).length > 0
+                       && ["Draft", "Scheduled", "Published", "Failed"].every(s => s === status || postRows(s).length === 0),
+                 30000)
+        }
         step("the server goes away", () => log("request: stop-server"), () => driver.waited >= 1000)
         step("the offline pill shows", () => log("request: switch away and back"),
              () => findPrefix(rootItem(), "Offline · ") !== null, 60000)
+        step("the menu of a scheduled post", () => {
+            const row = postRowOf(postRows("Scheduled")[0])
+            driver.changedId = row.view.id
+            row.menuRequested(row.mapToItem(null, row.width / 2, row.height / 2))
+        }, () => find("Move to drafts") !== null)
+        step("move it to drafts offline", () => need("Move to drafts").triggered(),
+             () => rowWithId("Scheduled", driver.changedId) === null)
+        step("it is a pending draft at once", () => chooseSegment("Drafts"), () => {
+            const row = rowWithId("Draft", driver.changedId)
+            return row !== null && row.view.pending && findObject(row, "pendingMark") !== null
+        })
         step("the server comes back", () => log("request: start-server"),
              () => findPrefix(rootItem(), "Offline · ") === null, 90000)
+        step("the change is sent", null, () => {
+            const row = rowWithId("Draft", driver.changedId)
+            return row !== null && !row.view.pending
+        }, 90000)
+        step("the server has it", () => log("request: check-post " + driver.changedId + " draft"),
+             () => driver.waited >= 500)
     }
 
     function screenshots() {
@@ -231,6 +306,7 @@ QtObject {
             step("shoot the client switcher", () => shoot("switcher"), () => !pause)
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
+            postsScreenshots()
         }, () => !pause)
     }
 
@@ -293,6 +369,48 @@ QtObject {
         settledShot("composer-date-sheet")
         step("cancel the time", () => tapLast("Cancel"), () => find("Choose a date and time") !== null)
         step("close the composer", () => tap("Cancel"), () => find("Caption") === null)
+    }
+
+    function postsScreenshots() {
+        step("the posts at 1200", () => {
+            window.width = 1200
+            AppState.selectedPostId.clear()
+            AppState.router.go("/posts")
+        }, () => find("Upcoming") !== null)
+        const segments = [["Upcoming", "Scheduled"], ["Drafts", "Draft"], ["Published", "Published"], ["Failed", "Failed"]]
+        for (const [label, status] of segments) {
+            step("segment " + label, () => chooseSegment(label),
+                 () => segmentChosen(label) && postRows(status).length > 0 && driver.waited >= 800, 20000)
+            step("shoot " + label, () => shoot("posts-" + label.toLowerCase()), () => !pause)
+        }
+        step("swipe a row open", () => {
+            chooseSegment("Upcoming")
+        }, () => postRows("Scheduled").length > 1)
+        step("reveal its buttons", () => {
+            const swipe = findSwipe(postRows("Scheduled")[1])
+            swipe.controller.settleTo(-2 * swipe.controller.buttonWidth)
+        }, () => driver.waited >= 800)
+        step("shoot the swiped row", () => shoot("posts-swiped"), () => !pause)
+        step("close it", () => findSwipe(postRows("Scheduled")[1]).close(), () => driver.waited >= 500)
+        step("the side pane at 1500", () => {
+            window.width = 1500
+            postRows("Scheduled")[0].tapped()
+        }, () => AppState.selectedPostId.postId !== "" && find("Schedule") !== null && driver.waited >= 1000)
+        step("shoot the side pane", () => shoot("post-pane-1500"), () => !pause)
+        step("the page at 900", () => {
+            AppState.selectedPostId.clear()
+            window.width = 900
+        }, () => driver.waited >= 500)
+        step("open the post", () => postRows("Scheduled")[0].tapped(),
+             () => AppState.router.overlayStack.length === 1 && find("Back") !== null && driver.waited >= 1000)
+        step("shoot the page", () => shoot("post-page-900"), () => !pause)
+        step("back", () => tap("Back"), () => AppState.router.overlayStack.length === 0)
+    }
+    function findSwipe(item) {
+        let r = item
+        while (r && r.controller === undefined)
+            r = r.parent
+        return r
     }
 
     property Timer ticker: Timer {

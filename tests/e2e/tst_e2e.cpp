@@ -1,14 +1,40 @@
 #include "build_config.h"
 #include "support/server_process.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The driver's owner password (tests/e2e/driver.qml).
+const QString ownerPassword = u"e2e-owner-password-2025"_s;
+
+// The status the server holds for a post, asked as the owner; empty when it could not be read.
+QString serverStatusOf(const QString &baseUrl, const QString &postId)
+{
+    const QByteArray login =
+        QJsonDocument(QJsonObject{{u"password"_s, ownerPassword}}).toJson(QJsonDocument::Compact);
+    const corvanel::test::HttpResult session =
+        corvanel::test::httpRequest("POST", baseUrl + u"/api/auth/login"_s, login);
+    const QString token = session.json().value(u"access_token"_s).toString();
+    if (session.status != 200 || token.isEmpty())
+        return {};
+    const QString path = u"/api/posts/"_s + QString::fromLatin1(QUrl::toPercentEncoding(postId));
+    const corvanel::test::HttpResult post = corvanel::test::httpRequest("GET", baseUrl + path, {}, token);
+    return post.status == 200 ? post.json().value(u"status"_s).toString() : QString();
+}
+
+} // namespace
+
 // The real program against the real stand-in server on an X display: first start, owner set-up,
-// the sections, a keyboard shortcut, and the offline pill while the server is away. The window is
+// the sections, a keyboard shortcut, the posts by segment, and, while the server is away, the offline
+// pill and a post changed at once and kept pending until the server is back and has it. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -39,6 +65,7 @@ private Q_SLOTS:
 
         QStringList log;
         bool done = false;
+        bool postChecked = false;
         QDeadlineTimer deadline(std::chrono::minutes(4));
         while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
             app.waitForReadyRead(200);
@@ -64,6 +91,12 @@ private Q_SLOTS:
                              0);
                 } else if (line.endsWith(u"E2E request: start-server"_s)) {
                     QVERIFY2(server.start(), qPrintable(server.lastError()));
+                } else if (const qsizetype at = line.indexOf(u"E2E request: check-post "_s); at >= 0) {
+                    // "check-post <id> <status>": the change made offline has reached the server.
+                    const QStringList words = line.mid(at).split(u' ');
+                    QCOMPARE(words.size(), 5);
+                    QCOMPARE(serverStatusOf(server.baseUrl(), words.at(3)), words.at(4));
+                    postChecked = true;
                 } else if (line.endsWith(u"E2E done"_s)) {
                     done = true;
                 }
@@ -76,6 +109,7 @@ private Q_SLOTS:
         }
         QVERIFY2(done, qPrintable(log.join(u'\n')));
         QCOMPARE(app.exitCode(), 0);
+        QVERIFY(postChecked);
     }
 };
 

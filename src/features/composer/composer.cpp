@@ -98,7 +98,7 @@ Composer::Composer(AppState *state, QObject *parent)
     : QObject(parent),
       m_state(state),
       m_chips(std::make_unique<KeyedRowsModel>(
-          QList<QByteArray>{"key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "available"})),
+          QList<QByteArray>{"key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "enabled"})),
       m_counters(std::make_unique<KeyedRowsModel>(
           QList<QByteArray>{"key", "label", "text", "tone", "over", "accessibleLabel"})),
       m_options(std::make_unique<KeyedRowsModel>(
@@ -106,7 +106,7 @@ Composer::Composer(AppState *state, QObject *parent)
                             "hasOverride", "overrideText", "overrideHint"})),
       m_threadModel(std::make_unique<KeyedRowsModel>(QList<QByteArray>{"key", "text", "hint", "count"})),
       m_attachmentModel(std::make_unique<KeyedRowsModel>(
-          QList<QByteArray>{"key", "uploadState", "progress", "kind", "storageKey", "thumbKey", "crop", "showsCrop",
+          QList<QByteArray>{"key", "state", "progress", "kind", "storageKey", "thumbKey", "crop", "showsCrop",
                             "cropLabel", "cropAccessibleLabel"}))
 {
     m_saveTimer.setSingleShot(true);
@@ -1348,7 +1348,7 @@ void Composer::refreshAccounts()
                 {u"platform"_s, account.platform},
                 {u"avatarUrl"_s, account.avatarUrl.value_or(QString())},
                 {u"selected"_s, m_accounts.contains(account.id)},
-                {u"available"_s, canPostWith(account)},
+                {u"enabled"_s, canPostWith(account)},
             });
         }
     }
@@ -1424,7 +1424,7 @@ void Composer::refreshMedia()
         const bool image = ready && attachment.item->kind == u"image";
         rows.append(QVariantMap{
             {u"key"_s, ready ? *attachment.mediaId : attachment.taskId},
-            {u"uploadState"_s, attachment.state()},
+            {u"state"_s, attachment.state()},
             {u"progress"_s, ready ? 1.0 : attachment.task ? attachment.task->progress() : 0.0},
             {u"kind"_s, ready ? attachment.item->kind : QString()},
             {u"storageKey"_s, ready ? attachment.item->storageKey : QString()},

@@ -78,10 +78,8 @@ class Composer : public QObject, public QQmlParserStatus
 
     // ---- account chips
     // One row per account of the client, in the application state's order. Roles: key (account id),
-    // handle, label ("@" handle), displayName, platform, avatarUrl, selected, available (the account
-    // can be posted to: connected or expiring; a chip that is not available is dimmed and ignores taps).
-    // Role names avoid the properties every Item has (state, enabled), so delegates can take them as
-    // required properties.
+    // handle, label ("@" handle), displayName, platform, avatarUrl, selected, enabled (the account can
+    // be posted to: connected or expiring; a chip that is not enabled is dimmed and ignores taps).
     Q_PROPERTY(corvanel::KeyedRowsModel *accountChips READ accountChips CONSTANT)
     // Client name + " has no connected accounts yet. Connect one in Settings → Clients." when the
     // client has no accounts; empty otherwise (also without a client).
@@ -115,8 +113,8 @@ class Composer : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString threadButtonLabel READ threadButtonLabel NOTIFY threadChanged)
 
     // ---- media strip
-    // The attachments, in order. Roles: key (media id, or the upload's id while it has none), uploadState
-    // ("ready", "uploading", "failed"), progress (0..1), kind ("image", "video", empty while
+    // The attachments, in order. Roles: key (media id, or the upload's id while it has none), state
+    // ("ready", "uploading", "failed"; a delegate reads it through `model`, as Item has a state of its own), progress (0..1), kind ("image", "video", empty while
     // uploading), storageKey, thumbKey, crop, showsCrop (ready images), cropLabel ("Crop " crop),
     // cropAccessibleLabel ("Crop " crop ". Change crop").
     Q_PROPERTY(corvanel::KeyedRowsModel *attachments READ attachments CONSTANT)

@@ -8,7 +8,7 @@ import Corvanel.Posts
 
 // Everything about one post, laid out from its PostDetailView: client and status, media, caption,
 // actions, schedule, accounts, failure, client review and previews. Reports what the user asks for;
-// the owner runs it.
+// the owner (PostDetail) runs it.
 Rectangle {
     id: root
 
@@ -16,15 +16,12 @@ Rectangle {
     property var view
     // The post's client as a ClientView (name, initials, color, avatarUrl); may be invalid.
     property var client
-    // Inside the shell's side pane, which has its own close button: no bar of its own.
-    property bool embedded: false
 
     signal action(int kind)
     // "More actions", anchored at the icon's bottom-left corner, in scene coordinates.
     signal moreActions(point scenePosition)
     signal previewChosen(int index)
     signal openLink(url link)
-    signal back()
 
     color: Theme.colors.background
 
@@ -44,7 +41,6 @@ Rectangle {
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: root.embedded ? 0 : bar.height
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
@@ -248,38 +244,6 @@ Rectangle {
             }
 
             Item { Layout.preferredHeight: 80 }
-        }
-    }
-
-    // The page's own bar when it is a page of its own.
-    Rectangle {
-        id: bar
-        visible: !root.embedded
-        width: parent.width
-        height: root.embedded ? 0 : barColumn.implicitHeight
-        color: Theme.colors.bar
-        Column {
-            id: barColumn
-            width: parent.width
-            TextAction {
-                x: 8
-                height: 44
-                label: "Back"
-                onClicked: root.back()
-            }
-            TamvoLabel {
-                leftPadding: 16
-                bottomPadding: 8
-                text: root.view ? root.view.title : ""
-                textStyle: Theme.text.largeTitle
-                Accessible.role: Accessible.Heading
-            }
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: Theme.hairlineWidth
-            color: Theme.colors.hairline
         }
     }
 }

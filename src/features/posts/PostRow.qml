@@ -149,6 +149,9 @@ Item {
                                 ClientDot {
                                     visible: !!(root.view && root.view.showsClient)
                                     size: 8
+                                    // The dot has a size but no implicit one, which is what a layout reads.
+                                    Layout.preferredWidth: size
+                                    Layout.preferredHeight: size
                                     color: root.view && root.view.clientColor !== "" ? root.view.clientColor : Theme.colors.inkTertiary
                                     Layout.rightMargin: 6
                                 }
@@ -160,9 +163,10 @@ Item {
                                     font.weight: 600
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    Layout.maximumWidth: implicitWidth
+                                    // Rounded up: the layout cuts sizes to whole pixels, and a fraction short elides the text.
+                                    Layout.maximumWidth: Math.ceil(implicitWidth)
                                     Layout.fillWidth: true
-                                    Layout.preferredWidth: implicitWidth
+                                    Layout.preferredWidth: Math.ceil(implicitWidth)
                                 }
                                 TamvoLabel {
                                     visible: !!(root.view && root.view.showsClient)
@@ -174,9 +178,9 @@ Item {
                                     textStyle: Theme.text.footnote
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    Layout.maximumWidth: implicitWidth
+                                    Layout.maximumWidth: Math.ceil(implicitWidth)
                                     Layout.fillWidth: true
-                                    Layout.preferredWidth: implicitWidth
+                                    Layout.preferredWidth: Math.ceil(implicitWidth)
                                 }
                                 Icon {
                                     visible: !!(root.view && root.view.showsMediaCount)
@@ -231,6 +235,7 @@ Item {
                                 Item { Layout.fillWidth: true }
                                 Icon {
                                     id: pendingMark
+                                    objectName: "pendingMark"
                                     visible: !!(root.view && root.view.pending)
                                     name: "cloud_upload"
                                     size: 14

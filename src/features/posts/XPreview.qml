@@ -73,7 +73,8 @@ Rectangle {
                             font.weight: 700
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            Layout.maximumWidth: implicitWidth
+                            // Rounded up: the layout cuts sizes to whole pixels, and a fraction short elides the text.
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             Layout.fillWidth: true
                         }
                         TamvoLabel {

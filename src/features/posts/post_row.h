@@ -13,6 +13,8 @@
 
 namespace corvanel {
 
+class AppState;
+
 // The zone a post's times are shown in: its client's, or the post's own when the client is unknown.
 QString zoneFor(const Post &post, const Client *client);
 
@@ -31,6 +33,10 @@ constexpr bool opensInSidePane(qreal windowWidth)
 {
     return windowWidth >= sidePaneMinWidth;
 }
+
+// Opens a post from a list: in the shell's side pane when the window is wide enough for one,
+// otherwise as a page of its own above what is shown.
+void openPost(AppState &state, const QString &postId, qreal windowWidth);
 
 // The most accounts a row lists.
 inline constexpr int rowAccountLimit = 4;

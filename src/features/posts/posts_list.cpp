@@ -87,6 +87,14 @@ LoadMoreQuery loadMoreQueryFor(PostSegment segment, const std::optional<QString>
     };
 }
 
+ApiQuery apiQueryFor(const LoadMoreQuery &query)
+{
+    ApiQuery keys{{u"status"_s, query.status}, {u"order"_s, query.order}};
+    if (query.clientId)
+        keys.insert(u"client_id"_s, *query.clientId);
+    return keys;
+}
+
 EmptyState emptyStateFor(PostSegment segment, bool hasActiveClient, const std::optional<QString> &clientName)
 {
     if (!hasActiveClient) {

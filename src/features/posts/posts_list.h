@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "data/api/api_client.h"
 #include "data/models.h"
 
 #include <QDateTime>
@@ -54,6 +55,9 @@ struct LoadMoreQuery
     friend bool operator==(const LoadMoreQuery &, const LoadMoreQuery &) = default;
 };
 LoadMoreQuery loadMoreQueryFor(PostSegment segment, const std::optional<QString> &clientId);
+// The query keys of that list as the server reads them: `status` (repeated), `client_id` (left out for
+// all clients) and `order`.
+ApiQuery apiQueryFor(const LoadMoreQuery &query);
 
 // What an empty list shows.
 struct EmptyState

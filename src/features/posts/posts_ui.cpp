@@ -1,6 +1,9 @@
 #include "features/posts/posts_ui.h"
 
+#include "features/posts/post_actions.h"
+#include "features/posts/post_row.h"
 #include "features/posts/view_types.h"
+#include "state/app_state.h"
 
 namespace corvanel {
 
@@ -17,6 +20,29 @@ PostsUi::MediaResolver &resolver()
 void PostsUi::setMediaResolver(MediaResolver resolver)
 {
     corvanel::resolver() = std::move(resolver);
+}
+
+AppState &PostsUi::appState()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        qFatal("The posts views need the application state");
+    return *state;
+}
+
+void PostsUi::openPost(const QString &postId, double windowWidth)
+{
+    corvanel::openPost(appState(), postId, windowWidth);
+}
+
+QVariantList PostsUi::actionsOf(const QVariant &post)
+{
+    QVariantList actions{};
+    if (!post.canConvert<Post>())
+        return actions;
+    for (const PostAction &action : actionsFor(post.value<Post>()))
+        actions.append(QVariant::fromValue(action));
+    return actions;
 }
 
 QColor PostsUi::toneColor(const TamvoColors &colors, int tone)

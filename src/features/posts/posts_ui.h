@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -13,6 +15,8 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace corvanel {
+
+class AppState;
 
 // What the posts views ask of C++ beyond their view models: the colour of a tone and the address of a
 // stored medium. Exposed to QML as the singleton `PostsUi`.
@@ -30,6 +34,15 @@ public:
 
     // The program sets this once the API client exists; until then media have no address.
     static void setMediaResolver(MediaResolver resolver);
+
+    // The state main made, which the posts' view models follow. Ends the program when there is none:
+    // a posts view without it could show nothing.
+    static AppState &appState();
+
+    // Opens the post in the side pane or as a page, by the window's width.
+    Q_INVOKABLE static void openPost(const QString &postId, double windowWidth);
+    // The actions the post menu lists for `post` (a Post record): PostActions.
+    Q_INVOKABLE static QVariantList actionsOf(const QVariant &post);
 
     // The theme colour of a Tone value.
     static QColor toneColor(const TamvoColors &colors, int tone);

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Corvanel.Design
 import Corvanel.State
 import Corvanel.Clients
+import Corvanel.Posts
 import Corvanel.Shell
 import Corvanel.Composer
 
@@ -24,7 +25,10 @@ Item {
     // Switches to a section; the section already shown goes back to its first page.
     function _go(index) { AppState.router.goBranch(index) }
     function _newPost() { if (state.newPost()) AppState.openComposer() }
-    function showClientSwitcher() { switcher.open() }
+    function showClientSwitcher() {
+        switcher.active = true
+        switcher.item.open()
+    }
 
     ShellState {
         id: state
@@ -46,9 +50,20 @@ Item {
         }
     }
 
+    // The page of a path: the screens that exist, or the section's placeholder.
     Component {
         id: pageForPath
-        SectionPage {}
+        Loader {
+            id: routed
+            property string path
+            readonly property int page: ShellRoutes.pageOf(path)
+            sourceComponent: page === ShellRoutes.Posts ? postsPage
+                           : page === ShellRoutes.PostDetail ? postPage
+                           : sectionPage
+            Component { id: sectionPage; SectionPage { path: routed.path } }
+            Component { id: postsPage; PostsScreen {} }
+            Component { id: postPage; PostDetail { postId: ShellRoutes.idOf(routed.path) } }
+        }
     }
 
     Sidebar {
@@ -116,13 +131,19 @@ Item {
         clip: true
         Behavior on width { NumberAnimation { duration: Motion.of(280); easing: Motion.spring.easing } }
 
+        // The post shown while the pane is open; none while it is closed, though the selection stays.
+        readonly property string shownId: width > 0 ? AppState.selectedPostId.postId : ""
+
         Rectangle { anchors.fill: parent; color: Theme.colors.background }
-        EmptyState {
-            anchors.fill: parent
-            visible: parent.width > 0
-            icon: "doc_text"
-            title: "Post"
-            message: "The selected post with its accounts and status."
+        // Keyed by the id: another post starts afresh.
+        Repeater {
+            model: detail.shownId !== "" ? [detail.shownId] : []
+            PostDetail {
+                required property string modelData
+                anchors.fill: parent
+                embedded: true
+                postId: modelData
+            }
         }
         IconAction {
             anchors.top: parent.top
@@ -143,6 +164,9 @@ Item {
         function follow() {
             const wanted = AppState.router.overlayStack
             const keep = ShellRoutes.sharedDepth(shown, wanted)
+            // A stack view never pops its last page: leaving the last one clears it instead.
+            if (keep === 0)
+                clear(StackView.Immediate)
             while (depth > keep)
                 pop(StackView.Immediate)
             for (let i = keep; i < wanted.length; ++i)
@@ -164,7 +188,12 @@ Item {
         text: state.offlineText
     }
 
-    ClientSwitcherSheet { id: switcher }
+    // Made the first time it is asked for: the window starts without it.
+    Loader {
+        id: switcher
+        active: false
+        sourceComponent: ClientSwitcherSheet {}
+    }
 
     // Every "New post" and "Edit" opens the composer through AppState.
     ComposerSheet { id: composerSheet }

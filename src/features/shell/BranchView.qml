@@ -11,8 +11,12 @@ StackView {
     required property int branch
     required property Component pageForPath
     property var shown: []
+    // A section builds its pages the first time it is shown, not while the window starts.
+    property bool started: false
 
     function follow() {
+        if (!started)
+            return
         const wanted = AppState.router.stack(branch)
         const keep = ShellRoutes.sharedDepth(shown, wanted)
         if (keep === shown.length && keep === wanted.length)
@@ -29,7 +33,14 @@ StackView {
         shown = wanted
     }
 
-    Component.onCompleted: follow()
+    function start() {
+        if (started || !visible)
+            return
+        started = true
+        follow()
+    }
+    Component.onCompleted: start()
+    onVisibleChanged: start()
     Connections {
         target: AppState.router
         function onChanged() { view.follow() }

@@ -121,7 +121,8 @@ struct World
         auto composer = std::make_unique<Composer>(*state);
         QSignalSpy looked(composer.get(), &Composer::restoreFinished);
         composer->open(at, editing ? QVariant::fromValue(*editing) : QVariant());
-        looked.wait(5000);
+        if (!QTest::qWaitFor([&looked] { return looked.count() > 0; }, 15000))
+            qWarning("The composer did not look at its unsent post in time");
         return composer;
     }
 

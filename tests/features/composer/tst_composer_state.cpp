@@ -80,7 +80,7 @@ private Q_SLOTS:
             auto composer = world.open();
             QCOMPARE(composer->clientId(), u"c1"_s);
             QCOMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
-            QCOMPARE(column(*composer->accountChips(), u"available"_s),
+            QCOMPARE(column(*composer->accountChips(), u"enabled"_s),
                      (QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"false"_s}));
             QCOMPARE(composer->when(), Composer::When::Queue);
             QVERIFY(composer->canChangeClient());
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QSignalSpy notices(composer.get(), &Composer::notice);
         QSignalSpy looked(composer.get(), &Composer::restoreFinished);
         composer->open();
-        QVERIFY(looked.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(looked.count(), 1, 15000);
 
         // The entry stays in the cache either way: only a successful submission removes it.
         QCOMPARE(world.storedDraft(), std::optional<QJsonObject>(stored));

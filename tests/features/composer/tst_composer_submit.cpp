@@ -390,7 +390,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!composer->isUploading());
         QStringList states;
         for (const QVariantMap &row : composer->attachments()->rows())
-            states.append(row.value(u"uploadState"_s).toString());
+            states.append(row.value(u"state"_s).toString());
         states.sort();
         QCOMPARE(states, (QStringList{u"failed"_s, u"ready"_s}));
         QCOMPARE(notices.count(), 1);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QTRY_COMPARE(world.storedDraft().value_or(QJsonObject()).value(u"media"_s).toArray().size(), 1);
 
         // Retrying the failed one.
-        const int failed = composer->attachments()->get(0).value(u"uploadState"_s) == u"failed"_s ? 0 : 1;
+        const int failed = composer->attachments()->get(0).value(u"state"_s) == u"failed"_s ? 0 : 1;
         server.enqueueJson(201, uploadedItem(u"m2"_s), uploadPath);
         composer->retryAttachment(failed);
         QVERIFY(composer->isUploading());
@@ -415,7 +415,7 @@ private Q_SLOTS:
         composer->addFiles({QUrl::fromLocalFile(writeFile(world.dir, u"three.mov"_s))});
         QPointer<UploadTask> task = world.state->uploads()->tasks().last();
         QCOMPARE(task->fileName(), u"three.mov"_s);
-        QCOMPARE(composer->attachments()->get(2).value(u"uploadState"_s).toString(), u"uploading"_s);
+        QCOMPARE(composer->attachments()->get(2).value(u"state"_s).toString(), u"uploading"_s);
         composer->removeAttachment(2);
         QVERIFY(task->isCancelled());
         QVERIFY(!world.state->uploads()->tasks().contains(task.data()));

@@ -205,6 +205,14 @@ void PostsListTest::showMoreQuery()
     QCOMPARE(q.status, QStringList{status});
     QCOMPARE(q.clientId, clientId);
     QCOMPARE(q.order, order);
+
+    // As sent: the one status, the order, and a client key only when one client is shown.
+    const ApiQuery keys = apiQueryFor(q);
+    QCOMPARE(keys.value(u"status"_s).toStringList(), QStringList{status});
+    QCOMPARE(keys.value(u"order"_s).toString(), order);
+    QCOMPARE(keys.contains(u"client_id"_s), clientId.has_value());
+    if (clientId)
+        QCOMPARE(keys.value(u"client_id"_s).toString(), *clientId);
 }
 
 void PostsListTest::emptyStates_data()

@@ -3,6 +3,7 @@ import QtTest
 import Corvanel.Design
 import Corvanel.State
 import Corvanel.Shell
+import Corvanel.Posts
 
 Item {
     id: root
@@ -10,6 +11,12 @@ Item {
     height: 800
 
     AppShell { id: shell; anchors.fill: parent }
+    Component { id: shellComponent; AppShell {} }
+
+    SignalSpy {
+        id: refreshes
+        signalName: "refreshingChanged"
+    }
 
     TestCase {
         name: "AppShell"
@@ -67,6 +74,58 @@ Item {
             compare(AppState.router.location, "/settings/costs")
         }
 
+        // A post opens in the side pane on a very wide window and as a page above the shell otherwise;
+        // closing either leaves the post (here one the cache does not have).
+        function test_postOpensInPaneOrPage_data() {
+            return [
+                { tag: "pane at 1500", width: 1500, pane: true, close: "Close details" },
+                { tag: "page at 900", width: 900, pane: false, close: "Back" },
+            ]
+        }
+        function test_postOpensInPaneOrPage(data) {
+            root.width = data.width
+            PostsUi.openPost("no-such-post", root.width)
+            compare(AppState.selectedPostId.postId, data.pane ? "no-such-post" : "")
+            compare(AppState.router.overlayStack, data.pane ? [] : ["/post/no-such-post"])
+            tryVerify(() => findNamed(shell, "This post is gone") !== null)
+            mouseClick(findNamed(shell, data.close))
+            compare(AppState.selectedPostId.postId, "")
+            compare(AppState.router.overlayStack, [])
+            tryVerify(() => findNamed(shell, "This post is gone") === null)
+        }
+
+        // Pull to refresh needs a drag; on the posts screen a key does the same.
+        function test_postsRefreshByKey_data() {
+            return [
+                { tag: "F5", key: Qt.Key_F5, modifiers: Qt.NoModifier },
+                { tag: "Ctrl+R", key: Qt.Key_R, modifiers: Qt.ControlModifier },
+            ]
+        }
+        function test_postsRefreshByKey(data) {
+            AppState.router.go("/posts")
+            let posts = null
+            tryVerify(() => (posts = findRefreshable(shell)) !== null)
+            tryCompare(posts, "refreshing", false, 10000)
+            refreshes.target = posts
+            refreshes.clear()
+            keyClick(data.key, data.modifiers)
+            verify(refreshes.count > 0)
+            tryCompare(posts, "refreshing", false, 10000)
+        }
+        function findRefreshable(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.refreshable === true)
+                    return child
+                const found = findRefreshable(child)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function test_layoutFollowsTheWidth_data() {
             return [
                 { tag: "narrow", width: 600, sidebar: false, tabs: true, pane: 0 },
@@ -90,6 +149,38 @@ Item {
                 mouseClick(close)
                 compare(AppState.selectedPostId.postId, "")
             }
+        }
+    
+        // The page stacks of the five sections, by section.
+        function branchViews(item, found) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.branch !== undefined && child.depth !== undefined)
+                    found[child.branch] = child
+                else
+                    branchViews(child, found)
+            }
+            return found
+        }
+
+        // A window starts with the pages of the section it shows; the others are built when first
+        // shown, and then follow the router like the rest.
+        function test_sectionsBuildTheirPagesWhenFirstShown() {
+            AppState.router.go("/calendar")
+            AppState.router.go("/settings/clients")
+            AppState.router.go("/calendar")
+            const fresh = createTemporaryObject(shellComponent, root, { width: 1200, height: 800 })
+            const views = branchViews(fresh, [])
+            compare(views.length, 5)
+            compare(views.map(v => v.depth), [1, 0, 0, 0, 0])
+            // Settings shows the stack it kept while hidden.
+            AppState.router.goBranch(4)
+            compare(AppState.router.stack(4), ["/settings", "/settings/clients"])
+            tryCompare(views[4], "depth", 2)
+            AppState.router.go("/posts")
+            compare(views[1].depth, 1)
+            compare(views[4].depth, 2)
+            AppState.router.go("/settings")  // leaves Settings at its first page for the other tests
         }
     }
 }

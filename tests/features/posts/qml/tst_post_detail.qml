@@ -11,7 +11,6 @@ Item {
     PostDetailContent {
         id: detail
         anchors.fill: parent
-        embedded: true
         onMoreActions: (at) => menu.openAt(at)
     }
     PostMenu {

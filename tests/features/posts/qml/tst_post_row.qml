@@ -80,6 +80,21 @@ Item {
             compare(swiped.signalArguments[0][0], shown.action.kind)
         }
 
+        // With room to spare no one-line text of the row is cut short (layouts round sizes down to
+        // whole pixels, which elided texts a fraction wider).
+        function test_nothing_cut_with_room_to_spare() {
+            row.view = fixture.rowView("scheduled")
+            const cut = []
+            function walk(item) {
+                if (item.visible && item.truncated === true && item.maximumLineCount === 1)
+                    cut.push(item.text)
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            tryVerify(() => { cut.length = 0; walk(row); return row.height > 0 })
+            compare(cut, [])
+        }
+
         function test_secondary_click_asks_for_the_menu_at_the_pointer() {
             row.view = fixture.rowView("draft")
             const menu = createTemporaryObject(spyComponent, top, { target: row, signalName: "menuRequested" })

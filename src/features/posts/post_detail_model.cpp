@@ -1,0 +1,78 @@
+#include "features/posts/post_detail_model.h"
+
+#include "data/cache/app_db.h"
+#include "features/posts/posts_ui.h"
+#include "state/app_state.h"
+
+namespace corvanel {
+
+PostDetailModel::PostDetailModel(QObject *parent) : PostDetailModel(PostsUi::appState(), parent) {}
+
+PostDetailModel::PostDetailModel(AppState &state, QObject *parent) : QObject(parent), m_state(&state)
+{
+    connect(&state, &AppState::accountsChanged, this, &PostDetailModel::rebuild);
+    ClientListModel *clients = state.clients();
+    connect(clients, &QAbstractItemModel::dataChanged, this, &PostDetailModel::rebuild);
+    connect(clients, &RecordListModel::countChanged, this, &PostDetailModel::rebuild);
+    m_minute.setInterval(60 * 1000);
+    connect(&m_minute, &QTimer::timeout, this, &PostDetailModel::rebuild);
+    m_minute.start();
+}
+
+PostDetailModel::~PostDetailModel() = default;
+
+void PostDetailModel::setPostId(const QString &id)
+{
+    if (id == m_postId)
+        return;
+    m_postId = id;
+    disconnect(m_watchConnection);
+    m_watch.reset();
+    m_previewIndex = 0;
+    if (m_state && !id.isEmpty()) {
+        m_watch = m_state->post(id);
+        m_watchConnection = connect(m_watch.get(), &WatchBase::updated, this, &PostDetailModel::rebuild);
+    }
+    Q_EMIT postIdChanged();
+    rebuild();
+}
+
+void PostDetailModel::setPreviewIndex(int index)
+{
+    if (index == m_previewIndex)
+        return;
+    m_previewIndex = index;
+    rebuild();
+}
+
+QVariant PostDetailModel::post() const
+{
+    return m_post ? QVariant::fromValue(*m_post) : QVariant();
+}
+
+void PostDetailModel::rebuild()
+{
+    const bool loading = !m_watch || !m_watch->hasValue();
+    std::optional<Post> post = loading ? std::nullopt : m_watch->value();
+    PostDetailView view{};
+    ClientView client{};
+    if (post && m_state) {
+        const std::optional<Client> found = m_state->clientById(post->clientId);
+        QHash<QString, Account> accounts;
+        for (const Account &account : m_state->accounts())
+            accounts.insert(account.id, account);
+        view = PostDetailView::build(*post, found ? &*found : nullptr, accounts, m_state->clock().now(),
+                                     m_previewIndex);
+        client = ClientView::of(found);
+    }
+    // The view is rebuilt often (every minute, every cache change): the detail only hears of a change.
+    if (loading == m_loading && post == m_post && view == m_view && client == m_client)
+        return;
+    m_loading = loading;
+    m_post = std::move(post);
+    m_view = std::move(view);
+    m_client = std::move(client);
+    Q_EMIT changed();
+}
+
+} // namespace corvanel

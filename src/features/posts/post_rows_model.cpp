@@ -1,0 +1,68 @@
+#include "features/posts/post_rows_model.h"
+
+#include "core/clock.h"
+#include "features/posts/post_row.h"
+#include "state/app_state.h"
+
+namespace corvanel {
+
+PostRowsModel::PostRowsModel(AppState &state, PostListModel &posts, QObject *parent)
+    : QIdentityProxyModel(parent), m_state(&state)
+{
+    setSourceModel(&posts);
+    takeAccounts();
+    connect(&state, &AppState::accountsChanged, this, [this] {
+        takeAccounts();
+        refresh();
+    });
+    // The client's name, colour and zone show on every row of theirs.
+    ClientListModel *clients = state.clients();
+    connect(clients, &QAbstractItemModel::dataChanged, this, &PostRowsModel::refresh);
+    connect(clients, &RecordListModel::countChanged, this, &PostRowsModel::refresh);
+}
+
+void PostRowsModel::setShowClient(bool show)
+{
+    if (show == m_showClient)
+        return;
+    m_showClient = show;
+    Q_EMIT showClientChanged();
+    refresh();
+}
+
+void PostRowsModel::takeAccounts()
+{
+    m_accounts.clear();
+    if (!m_state)
+        return;
+    for (const Account &account : m_state->accounts())
+        m_accounts.insert(account.id, account);
+}
+
+QVariant PostRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != ViewRole)
+        return QIdentityProxyModel::data(index, role);
+    if (!m_state || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Post post = QIdentityProxyModel::data(index, PostListModel::RecordRole).value<Post>();
+    const std::optional<Client> client = m_state->clientById(post.clientId);
+    return QVariant::fromValue(PostRowView::build(post, client ? &*client : nullptr, m_accounts, m_showClient,
+                                                  m_state->clock().now()));
+}
+
+QHash<int, QByteArray> PostRowsModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
+    names.insert(ViewRole, "view");
+    return names;
+}
+
+void PostRowsModel::refresh()
+{
+    const int rows = rowCount();
+    if (rows > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rows - 1, 0), {ViewRole});
+}
+
+} // namespace corvanel

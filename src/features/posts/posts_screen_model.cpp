@@ -1,0 +1,157 @@
+#include "features/posts/posts_screen_model.h"
+
+#include "core/debug_console.h"
+#include "data/repository.h"
+#include "features/posts/posts_ui.h"
+#include "state/app_state.h"
+#include "state/notifiers.h"
+#include "state/router.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <stdexcept>
+
+namespace corvanel {
+
+namespace {
+
+// Runs apart from the screen: the arguments are copies, and the repository may have gone by the time
+// the page is asked for.
+QCoro::Task<std::optional<QString>> loadPage(QPointer<Repository> repository, LoadMoreQuery query,
+                                             std::optional<QString> cursor)
+{
+    if (!repository)
+        throw std::runtime_error("no repository");
+    QCoro::Task<std::optional<QString>> page = repository->loadMore(apiQueryFor(query), cursor.value_or(QString()));
+    std::optional<QString> next = co_await std::move(page);
+    co_return next;
+}
+
+PostsListState::Loader loaderOn(AppState &state)
+{
+    return [state = QPointer<AppState>(&state)](LoadMoreQuery query, std::optional<QString> cursor) {
+        return loadPage(state ? state->repository() : nullptr, std::move(query), std::move(cursor));
+    };
+}
+
+} // namespace
+
+PostsScreenModel::PostsScreenModel(QObject *parent) : PostsScreenModel(PostsUi::appState(), parent) {}
+
+PostsScreenModel::PostsScreenModel(AppState &state, QObject *parent)
+    : PostsListState(loaderOn(state), state.clock(), parent)
+    , m_state(&state)
+    , m_posts(this, &state)
+    , m_rows(state, m_posts, this)
+{
+    // The clients first: their answer comes before the posts', so the screen does not ask for a first
+    // client while they are still being read.
+    ClientListModel *active = state.activeClients();
+    const auto followActive = [this, active] { setHasActiveClient(active->count() > 0); };
+    connect(active, &RecordListModel::countChanged, this, followActive);
+    followActive();
+    connect(state.selectedClientId(), &SelectedClientNotifier::changed, this, &PostsScreenModel::followClient);
+    connect(&state, &AppState::selectedClientChanged, this, &PostsScreenModel::followClient);
+    followClient();
+
+    connect(this, &PostsListState::queryChanged, this, [this] { m_posts.setQuery(query()); });
+    connect(this, &PostsListState::clientChanged, this, [this] { m_rows.setShowClient(showsClientOnRows()); });
+    m_posts.setQuery(query());
+    m_rows.setShowClient(showsClientOnRows());
+
+    // Rows can be swapped one for one (another segment of as many posts): the count alone would miss it.
+    connect(&m_posts, &PostsModel::loadedChanged, this, &PostsScreenModel::followList);
+    connect(&m_posts, &QAbstractItemModel::rowsInserted, this, &PostsScreenModel::followList);
+    connect(&m_posts, &QAbstractItemModel::rowsRemoved, this, &PostsScreenModel::followList);
+
+    m_minute.setInterval(60 * 1000);
+    connect(&m_minute, &QTimer::timeout, this, &PostsScreenModel::followTime);
+    m_minute.start();
+}
+
+void PostsScreenModel::followClient()
+{
+    if (!m_state)
+        return;
+    // The name first, so that the empty state never names the client just left.
+    const ClientView client = m_state->selectedClient();
+    setClientName(client.valid ? client.name : QString());
+    setClientId(m_state->selectedClientId()->id());
+}
+
+void PostsScreenModel::followList()
+{
+    const qsizetype count = m_posts.count();
+    // A new query keeps the last one's rows until it answers (a longer list after "Show more" grows
+    // instead of emptying). Until then the footer stays as it was, so that it does not blink away and
+    // back while the raised limit is read.
+    const bool answered = m_posts.loaded();
+    const bool placeholder = !answered && count == 0;
+    const bool empty = answered && count == 0;
+    const bool footer = answered ? count > 0 && showsFooter(int(count)) : m_footerShown && count > 0;
+    if (placeholder == m_placeholder && empty == m_empty && footer == m_footerShown)
+        return;
+    m_placeholder = placeholder;
+    m_empty = empty;
+    m_footerShown = footer;
+    Q_EMIT listChanged();
+}
+
+void PostsScreenModel::followTime()
+{
+    m_posts.setQuery(query());
+    m_rows.refresh();
+}
+
+void PostsScreenModel::runEmptyAction()
+{
+    if (!m_state)
+        return;
+    const EmptyState shown = emptyState();
+    switch (shown.action) {
+    case EmptyState::Action::None:
+        return;
+    case EmptyState::Action::AddClient:
+        m_state->router()->go(shown.route);
+        return;
+    case EmptyState::Action::NewPost:
+        m_state->openComposer();
+        return;
+    }
+}
+
+void PostsScreenModel::setRefreshing(bool refreshing)
+{
+    if (refreshing == m_refreshing)
+        return;
+    m_refreshing = refreshing;
+    Q_EMIT refreshingChanged();
+}
+
+void PostsScreenModel::refresh()
+{
+    runDetached(refreshTask());
+}
+
+QCoro::Task<> PostsScreenModel::refreshTask()
+{
+    if (m_refreshing || !m_state)
+        co_return;
+    setRefreshing(true);
+    QPointer<PostsScreenModel> self(this);
+    QPointer<Repository> repository = m_state->repository();
+    try {
+        QCoro::Task<> sync = repository->syncAll();
+        co_await std::move(sync);
+        // A sync that was already running (the one at sign-in, say) is joined rather than started again.
+        while (repository && repository->isSyncing())
+            co_await qCoro(repository.data(), &Repository::syncingChanged);
+    } catch (...) {
+        // The sync reports its own failures; the spinner must still end.
+        reportUncaught(std::current_exception());
+    }
+    if (self)
+        self->setRefreshing(false);
+}
+
+} // namespace corvanel
