@@ -360,7 +360,7 @@ QtObject {
         settledShot("composer-thread")
         step("see the preview", () => scrollTo(need("Preview platform")), () => true)
         settledShot("composer-preview")
-        step("see the X preview", () => press(need("X")), () => driver.waited >= 500)
+        step("see the X preview", () => chooseSegment("X"), () => driver.waited >= 500)
         settledShot("composer-preview-x")
         step("write too much", () => type("Caption", "Trail of the week: Aescher to Seealpsee. ".repeat(8)),
              () => findPrefix(rootItem(), "X: ") !== null)

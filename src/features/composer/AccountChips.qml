@@ -35,8 +35,7 @@ Item {
                 required property string avatarUrl
                 required label
                 required selected
-                required property bool available
-                enabled: available
+                required enabled
                 avatar: Component {
                     AccountAvatar {
                         size: 26

@@ -54,7 +54,9 @@ Item {
                 id: tile
                 required property int index
                 required property string key
-                required property string uploadState
+                // The row itself, for its "state" (a name Item already uses).
+                required property var model
+                readonly property string uploadState: model.state
                 required property real progress
                 required property string kind
                 required property string storageKey
