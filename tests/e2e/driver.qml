@@ -310,6 +310,17 @@ QtObject {
         }, () => !pause)
     }
 
+    // Scrolls the nearest scrolling area around the item so that the item is at its top.
+    function scrollTo(item) {
+        let area = item.parent
+        while (area && (area.contentY === undefined || area.contentHeight === undefined))
+            area = area.parent
+        if (!area)
+            throw new Error("not inside a scrolling area")
+        const y = item.mapToItem(area.contentItem, 0, 0).y
+        area.contentY = Math.max(0, Math.min(area.contentHeight - area.height, y - 16))
+    }
+
     // A shot once what is on screen has settled.
     function settledShot(name) {
         step("settle for " + name, null, () => driver.waited >= 800, 5000)
@@ -347,6 +358,10 @@ QtObject {
         step("write part 2", () => type("Thread part 2 (X only)", "Trailhead parking fills by 8. The 11:10 bus from Wasserauen is the calm option."),
              () => find("Add another part") !== null)
         settledShot("composer-thread")
+        step("see the preview", () => scrollTo(need("Preview platform")), () => true)
+        settledShot("composer-preview")
+        step("see the X preview", () => chooseSegment("X"), () => driver.waited >= 500)
+        settledShot("composer-preview-x")
         step("write too much", () => type("Caption", "Trail of the week: Aescher to Seealpsee. ".repeat(8)),
              () => findPrefix(rootItem(), "X: ") !== null)
         settledShot("composer-issues")

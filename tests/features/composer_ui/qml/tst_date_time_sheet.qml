@@ -41,10 +41,11 @@ Item {
             finished.clear()
         }
 
+        // The program's clock stands at Wednesday 4 March 2026, 14:07 UTC.
+
         // The wheels open on the start value; "Done" without turning them returns it.
         function test_done_returns_the_start() {
-            const initial = new Date(Date.now() + 3 * 86400000)
-            initial.setUTCHours(10, 37, 0, 0)
+            const initial = new Date(Date.UTC(2026, 2, 7, 10, 37))
             sheet.show(initial, "UTC")
             tryCompare(sheet, "opened", true)
             compare(wheel("Day").currentIndex, 3)
@@ -66,9 +67,7 @@ Item {
             sheet.contentItem.children[0].trailing[0].clicked()
             tryCompare(finished, "count", 1)
             const result = finished.signalArguments[0][0]
-            const tomorrow = new Date()
-            tomorrow.setUTCDate(tomorrow.getUTCDate() + 1)
-            compare(result.getUTCDate(), tomorrow.getUTCDate())
+            compare(result.getUTCDate(), 5)
             // Hour 9 on either clock (the afternoon half when the 12-hour wheel stands at PM).
             verify(result.getUTCHours() === 9 || result.getUTCHours() === 21, result.toISOString())
             compare(result.getUTCMinutes(), 10)
