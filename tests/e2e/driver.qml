@@ -437,6 +437,7 @@ QtObject {
         step("wide again", () => { window.width = 1200 }, () => true)
         step("unfold the options", () => tap("Per-account options"), () => find("Custom caption") !== null)
         step("custom caption", () => tap("Custom caption"), () => find("Use the main caption") !== null)
+        step("see the options", () => scrollTo(need("Per-account options")), () => true)
         settledShot("composer-options")
         step("fold the options", () => tap("Per-account options"), () => driver.waited >= 500)
         step("make a thread", () => tap("Make it a thread on X"), () => find("Thread part 2 (X only)") !== null)
