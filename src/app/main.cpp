@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/debug_console.h"
 #include "core/notifications.h"
+#include "core/platform_info.h"
 #include "core/presence_tracker.h"
 #include "core/theme/design_setup.h"
 #include "core/theme/theme.h"
@@ -100,6 +101,12 @@ int main(int argc, char *argv[])
                                   {.edit = [&state](const Post &post) { state.openComposer({}, QVariant::fromValue(post)); },
                                    .clearSelectedPost = [&state] { state.selectedPostId()->clear(); }});
     PostsUi::setMediaResolver([&state](const QString &key) { return state.api().mediaUrl(key); });
+
+    // A full sync passes thousands of records through memory that is free again once it ends.
+    QObject::connect(state.repository(), &Repository::syncingChanged, &app, [](bool syncing) {
+        if (!syncing)
+            releaseFreedMemory();
+    });
 
     PresenceTracker presence(presenceHooks(state), Clock::system());
     presence.observeApplication();

@@ -2,6 +2,10 @@
 
 #include "build_config.h"
 
+#if defined(Q_OS_LINUX)
+#include <malloc.h>
+#endif
+
 namespace corvanel {
 
 const PlatformInfo &PlatformInfo::current()
@@ -17,6 +21,13 @@ const PlatformInfo &PlatformInfo::current()
         QString::fromUtf16(build::version),
     };
     return info;
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace corvanel

@@ -14,4 +14,8 @@ struct PlatformInfo
     static const PlatformInfo &current();
 };
 
+// Hands memory the program has freed back to the system where the allocator keeps it for reuse
+// (glibc keeps the freed pages of its arenas resident); does nothing where there is no such step.
+void releaseFreedMemory();
+
 } // namespace corvanel
