@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
 import Corvanel.State
-import Corvanel.Shell
-import Corvanel.Auth
 
 // The window: the sign-in page while signed out, else the shell; notices and confirmations above.
 ApplicationWindow {
@@ -21,13 +19,13 @@ ApplicationWindow {
 
     readonly property bool onSignIn: AppState.router.location === "/signin"
 
+    // Named by address rather than by type, so that only the page on screen and what it uses are
+    // compiled while the window starts: signed in, nothing of the sign-in page is loaded.
     Loader {
         anchors.fill: parent
-        sourceComponent: window.onSignIn ? signIn : shell
+        source: window.onSignIn ? "Auth/AuthScreen.qml" : "Shell/AppShell.qml"
         focus: true
     }
-    Component { id: signIn; AuthScreen {} }
-    Component { id: shell; AppShell {} }
 
     FeedbackHost {}
 }

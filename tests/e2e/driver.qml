@@ -1,4 +1,5 @@
 import QtQuick
+import Corvanel.Design
 import Corvanel.State
 
 // Steers the program's window as a person would, finding controls by their accessible names. Loaded
@@ -6,6 +7,7 @@ import Corvanel.State
 //   --e2e-server URL   the stand-in server to sign in to
 //   --e2e-shots DIR    take screenshots into DIR instead of the end-to-end checks
 //   --e2e-tag NAME     a suffix of the screenshot names (the theme)
+//   --e2e-photo PATH   a picture to attach to the posts written in the composer
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
 QtObject {
@@ -229,6 +231,71 @@ QtObject {
     // The post moved to drafts while the server is away.
     property string changedId: ""
 
+    // --- The composer ------------------------------------------------------------------------
+    // The composer of the open sheet (the caption field's owner knows it).
+    function composer() {
+        let item = need("Caption")
+        while (item && !(item.composer !== undefined && item.composer !== null))
+            item = item.parent
+        if (!item)
+            throw new Error("no composer on screen")
+        return item.composer
+    }
+    // The post written in each run of the composer: its caption, the slot the composer announced
+    // ("Tomorrow, 07:45") and, once listed, its id.
+    property var written: ({})
+    // The composer's chip of an account (post rows behind the sheet carry the handle too).
+    function chip(handle) {
+        const found = findAll(rootItem(), handle, []).filter(i => i.Accessible.checkable && typeof i.clicked === "function")
+        if (found.length !== 1)
+            throw new Error("no chip \"" + handle + "\" on screen")
+        return found[0]
+    }
+    // Opens "New post" and posts to both of Alpine Outfitters' accounts (the first active client).
+    function newPostSteps(name, caption) {
+        step(name + ": New post", () => tap("New post"), () => find("Caption") !== null)
+        step(name + ": both accounts", () => {
+            for (const handle of ["@alpineoutfitters", "@alpine_out"]) {
+                if (!chip(handle).Accessible.checked)
+                    press(chip(handle))
+            }
+        }, () => chip("@alpineoutfitters").Accessible.checked && chip("@alpine_out").Accessible.checked)
+        step(name + ": caption", () => type("Caption", caption), () => composer().caption === caption)
+        step(name + ": a photo", () => composer().addFiles(["file://" + arg("--e2e-photo")]),
+             () => find("Crop 4:5. Change crop") !== null, 30000)
+    }
+    // Adds the open post to the queue at the slot the composer shows, and sees it listed in Upcoming
+    // with that slot: `pending` says whether it is still waiting to be sent.
+    function queueSteps(name, caption, pending) {
+        step(name + ": ready to queue", null, () => {
+            const c = composer()
+            return c.whenText.startsWith("Next free slot: ") && !c.footerFirstIsIssue && !c.uploading
+        })
+        step(name + ": Add to queue", () => {
+            const c = composer()
+            driver.written[name] = { caption: caption, slot: c.whenText.replace(/^Next free slot: /, "").replace(/ \(.*\)$/, "") }
+            tap("Add to queue")
+        }, () => find("Caption") === null)
+        step(name + ": listed in Upcoming with its slot", () => chooseSegment("Upcoming"), () => {
+            const post = driver.written[name]
+            const rows = postRows("Scheduled").filter(i => i.Accessible.name.endsWith(", " + post.slot + ". " + caption))
+            if (rows.length !== 1)
+                return false
+            const row = postRowOf(rows[0])
+            post.id = row.view.id
+            return row.view.pending === pending
+        }, 30000)
+    }
+    // The post reached the server as a scheduled post.
+    function sentSteps(name) {
+        step(name + ": sent", () => chooseSegment("Upcoming"), () => {
+            const row = rowWithId("Scheduled", driver.written[name].id)
+            return row !== null && !row.view.pending
+        }, 90000)
+        step(name + ": the server has it", () => log("request: check-post " + driver.written[name].id + " scheduled"),
+             () => driver.waited >= 500)
+    }
+
     function endToEnd() {
         signInSteps()
         ownerSetupSteps(null)
@@ -243,6 +310,18 @@ QtObject {
                        && ["Draft", "Scheduled", "Published", "Failed"].every(s => s === status || postRows(s).length === 0),
                  30000)
         }
+        // A post for two accounts with a photo, queued while the server is there.
+        const online = "Queued online from the end-to-end run #e2e"
+        newPostSteps("online", online)
+        queueSteps("online", online, false)
+        sentSteps("online")
+        // Another one, closed before it is sent: it is kept as the unsent post.
+        const offline = "Queued offline from the end-to-end run #e2e"
+        newPostSteps("offline", offline)
+        step("offline: the unsent post is saved", null, () => driver.waited >= 1500)
+        step("offline: close it", () => tap("Cancel"),
+             () => find("Caption") === null
+                   && Feedback.noticeMessage === "Kept as an unsent post. It will be here when you open New Post again.")
         step("the server goes away", () => log("request: stop-server"), () => driver.waited >= 1000)
         step("the offline pill shows", () => log("request: switch away and back"),
              () => findPrefix(rootItem(), "Offline · ") !== null, 60000)
@@ -257,6 +336,12 @@ QtObject {
             const row = rowWithId("Draft", driver.changedId)
             return row !== null && row.view.pending && findObject(row, "pendingMark") !== null
         })
+        // Offline, New post brings the unsent post back, photo and all, and it can be queued.
+        step("offline: New post restores it", () => tap("New post"),
+             () => find("Caption") !== null && composer().caption === offline
+                   && find("Crop 4:5. Change crop") !== null && Feedback.noticeMessage === "Restored your unsent post")
+        queueSteps("offline", offline, true)
+        step("back to the drafts", () => chooseSegment("Drafts"), () => segmentChosen("Drafts"))
         step("the server comes back", () => log("request: start-server"),
              () => findPrefix(rootItem(), "Offline · ") === null, 90000)
         step("the change is sent", null, () => {
@@ -265,6 +350,7 @@ QtObject {
         }, 90000)
         step("the server has it", () => log("request: check-post " + driver.changedId + " draft"),
              () => driver.waited >= 500)
+        sentSteps("offline")
     }
 
     function screenshots() {
@@ -332,11 +418,10 @@ QtObject {
         settledShot("composer-empty")
         step("both accounts selected", () => {
             for (const handle of ["@alpineoutfitters", "@alpine_out"]) {
-                const chip = need(handle)
-                if (!chip.Accessible.checked)
-                    press(chip)
+                if (!chip(handle).Accessible.checked)
+                    press(chip(handle))
             }
-        }, () => need("@alpineoutfitters").Accessible.checked && need("@alpine_out").Accessible.checked)
+        }, () => chip("@alpineoutfitters").Accessible.checked && chip("@alpine_out").Accessible.checked)
         step("write a caption", () => type("Caption", "Trail of the week: Aescher to Seealpsee. Start early, pack water and check alpineoutfitters.ch/trails #hiking"),
              () => true)
         step("open the library", () => tap("Choose from library"), () => findPrefix(rootItem(), "alpineoutfitters-") !== null)
@@ -352,6 +437,7 @@ QtObject {
         step("wide again", () => { window.width = 1200 }, () => true)
         step("unfold the options", () => tap("Per-account options"), () => find("Custom caption") !== null)
         step("custom caption", () => tap("Custom caption"), () => find("Use the main caption") !== null)
+        step("see the options", () => scrollTo(need("Per-account options")), () => true)
         settledShot("composer-options")
         step("fold the options", () => tap("Per-account options"), () => driver.waited >= 500)
         step("make a thread", () => tap("Make it a thread on X"), () => find("Thread part 2 (X only)") !== null)

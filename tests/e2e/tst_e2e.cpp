@@ -1,6 +1,7 @@
 #include "build_config.h"
 #include "support/server_process.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -33,8 +34,9 @@ QString serverStatusOf(const QString &baseUrl, const QString &postId)
 } // namespace
 
 // The real program against the real stand-in server on an X display: first start, owner set-up,
-// the sections, a keyboard shortcut, the posts by segment, and, while the server is away, the offline
-// pill and a post changed at once and kept pending until the server is back and has it. The window is
+// the sections, a keyboard shortcut, the posts by segment, a post with a photo written in the composer
+// and queued, and, while the server is away, the offline pill, a post changed at once, and the unsent
+// post restored and queued, each kept pending until the server is back and has it. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -48,6 +50,11 @@ private Q_SLOTS:
         corvanel::test::ServerProcess server({u"--demo"_s});
         QVERIFY2(server.start(), qPrintable(server.lastError()));
         QTemporaryDir cache;
+        // The photo the composer attaches.
+        const QString photo = cache.filePath(u"trail.jpg"_s);
+        QImage picture(1080, 1350, QImage::Format_RGB32);
+        picture.fill(QColor(0x5856D6));
+        QVERIFY(picture.save(photo, "JPEG"));
 
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,12 +67,12 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(CORVANEL_BINARY),
                   {u"--e2e-server"_s, server.baseUrl(), u"--e2e-default"_s,
-                   QString::fromUtf16(corvanel::build::defaultServer)});
+                   QString::fromUtf16(corvanel::build::defaultServer), u"--e2e-photo"_s, photo});
         QVERIFY(app.waitForStarted());
 
         QStringList log;
         bool done = false;
-        bool postChecked = false;
+        int postsChecked = 0;
         QDeadlineTimer deadline(std::chrono::minutes(4));
         while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
             app.waitForReadyRead(200);
@@ -96,7 +103,7 @@ private Q_SLOTS:
                     const QStringList words = line.mid(at).split(u' ');
                     QCOMPARE(words.size(), 5);
                     QCOMPARE(serverStatusOf(server.baseUrl(), words.at(3)), words.at(4));
-                    postChecked = true;
+                    ++postsChecked;
                 } else if (line.endsWith(u"E2E done"_s)) {
                     done = true;
                 }
@@ -109,7 +116,8 @@ private Q_SLOTS:
         }
         QVERIFY2(done, qPrintable(log.join(u'\n')));
         QCOMPARE(app.exitCode(), 0);
-        QVERIFY(postChecked);
+        // The post moved to drafts, and the two written in the composer.
+        QCOMPARE(postsChecked, 3);
     }
 };
 

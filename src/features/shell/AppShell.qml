@@ -2,10 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
 import Corvanel.State
-import Corvanel.Clients
-import Corvanel.Posts
 import Corvanel.Shell
-import Corvanel.Composer
 
 // The frame around every screen: sidebar or tab bar by the window's width, one page stack per
 // section, the post detail pane on very wide windows, the keyboard shortcuts, the offline pill and
@@ -57,12 +54,17 @@ Item {
             id: routed
             property string path
             readonly property int page: ShellRoutes.pageOf(path)
-            sourceComponent: page === ShellRoutes.Posts ? postsPage
-                           : page === ShellRoutes.PostDetail ? postPage
-                           : sectionPage
+            // A page keeps its path. The posts screens are named by address so that they are
+            // compiled when first shown, not while the window starts.
+            Component.onCompleted: {
+                if (page === ShellRoutes.Posts)
+                    setSource("../Posts/PostsScreen.qml")
+                else if (page === ShellRoutes.PostDetail)
+                    setSource("../Posts/PostDetail.qml", { postId: ShellRoutes.idOf(path) })
+                else
+                    sourceComponent = sectionPage
+            }
             Component { id: sectionPage; SectionPage { path: routed.path } }
-            Component { id: postsPage; PostsScreen {} }
-            Component { id: postPage; PostDetail { postId: ShellRoutes.idOf(routed.path) } }
         }
     }
 
@@ -138,11 +140,10 @@ Item {
         // Keyed by the id: another post starts afresh.
         Repeater {
             model: detail.shownId !== "" ? [detail.shownId] : []
-            PostDetail {
+            Loader {
                 required property string modelData
                 anchors.fill: parent
-                embedded: true
-                postId: modelData
+                Component.onCompleted: setSource("../Posts/PostDetail.qml", { embedded: true, postId: modelData })
             }
         }
         IconAction {
@@ -192,13 +193,22 @@ Item {
     Loader {
         id: switcher
         active: false
-        sourceComponent: ClientSwitcherSheet {}
+        source: "../Clients/ClientSwitcherSheet.qml"
     }
 
-    // Every "New post" and "Edit" opens the composer through AppState.
-    ComposerSheet { id: composerSheet }
+    // Every "New post" and "Edit" opens the composer through AppState. The composer is made the
+    // first time it opens, and named by address so that its views are not compiled while the window
+    // starts.
+    Loader {
+        id: composerSheet
+        active: false
+        source: "../Composer/ComposerSheet.qml"
+    }
     Connections {
         target: AppState
-        function onComposerRequested(at, editing) { composerSheet.show(at, editing) }
+        function onComposerRequested(at, editing) {
+            composerSheet.active = true
+            composerSheet.item.show(at, editing)
+        }
     }
 }

@@ -94,6 +94,16 @@ Item {
             tryVerify(() => findNamed(shell, "This post is gone") === null)
         }
 
+        // The composer is made the first time it is asked for, and opens every time after.
+        function test_composerOpensFromTheShell() {
+            for (let i = 0; i < 2; ++i) {
+                AppState.openComposer()
+                tryVerify(() => findNamed(root.Window.window.contentItem, "Caption") !== null)
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => findNamed(root.Window.window.contentItem, "Caption") === null)
+            }
+        }
+
         // Pull to refresh needs a drag; on the posts screen a key does the same.
         function test_postsRefreshByKey_data() {
             return [
