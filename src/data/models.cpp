@@ -1,6 +1,7 @@
 #include "data/models.h"
 
 #include "core/clock.h"
+#include "data/json_reader.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -240,190 +241,6 @@ std::optional<quint32> parseHex(QStringView text)
 
 namespace {
 
-QString describe(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::Null:
-        return u"null"_s;
-    case QJsonValue::Bool:
-        return v.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double:
-        return u"the number "_s + QString::number(v.toDouble());
-    case QJsonValue::String:
-        return u"the text \""_s + v.toString() + u'"';
-    case QJsonValue::Array:
-        return u"a list"_s;
-    case QJsonValue::Object:
-        return u"an object"_s;
-    case QJsonValue::Undefined:
-        break;
-    }
-    return u"nothing"_s;
-}
-
-// Reads the members of one record from its JSON object, failing with the record's name and the key.
-class Reader
-{
-public:
-    Reader(const QJsonObject &json, QStringView record) : m_json(json), m_record(record.toString()) {}
-
-    [[noreturn]] void fail(const QString &key, const QString &reason) const
-    {
-        throw RecordError(m_record, key, reason);
-    }
-
-    // Required text.
-    QString text(const QString &key) const
-    {
-        const QJsonValue v = required(key);
-        if (!v.isString())
-            wrongType(key, v, u"text"_s);
-        return v.toString();
-    }
-
-    std::optional<QString> optText(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return std::nullopt;
-        if (!v.isString())
-            wrongType(key, v, u"text"_s);
-        return v.toString();
-    }
-
-    QString textOr(const QString &key, const QString &fallback) const
-    {
-        return optText(key).value_or(fallback);
-    }
-
-    int integer(const QString &key) const { return toInteger(key, required(key)); }
-
-    std::optional<int> optInteger(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return std::nullopt;
-        return toInteger(key, v);
-    }
-
-    bool boolOr(const QString &key, bool fallback) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return fallback;
-        if (!v.isBool())
-            wrongType(key, v, u"true or false"_s);
-        return v.toBool();
-    }
-
-    Timestamp timestamp(const QString &key) const { return toTimestamp(key, required(key)); }
-
-    std::optional<Timestamp> optTimestamp(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return std::nullopt;
-        return toTimestamp(key, v);
-    }
-
-    QJsonObject objectOr(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return {};
-        if (!v.isObject())
-            wrongType(key, v, u"an object"_s);
-        return v.toObject();
-    }
-
-    template <typename R> R record(const QString &key) const
-    {
-        const QJsonValue v = required(key);
-        if (!v.isObject())
-            wrongType(key, v, u"an object"_s);
-        try {
-            return R::fromJson(v.toObject());
-        } catch (const RecordError &e) {
-            throw e.within(m_record, key);
-        }
-    }
-
-    template <typename R> QList<R> listOr(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return {};
-        if (!v.isArray())
-            wrongType(key, v, u"a list"_s);
-        try {
-            return recordsFromJson<R>(v.toArray());
-        } catch (const RecordError &e) {
-            // The list reports "[i].member"; seen from here it is "key[i].member".
-            throw RecordError(m_record, key + e.key(), e.reason());
-        }
-    }
-
-    QStringList textListOr(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
-            return {};
-        if (!v.isArray())
-            wrongType(key, v, u"a list"_s);
-        QStringList texts;
-        const QJsonArray array = v.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const QJsonValue element = array.at(i);
-            if (!element.isString())
-                wrongType(key + u'[' + QString::number(i) + u']', element, u"text"_s);
-            texts.append(element.toString());
-        }
-        return texts;
-    }
-
-private:
-    static bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
-
-    QJsonValue required(const QString &key) const
-    {
-        const QJsonValue v = m_json.value(key);
-        if (v.isUndefined())
-            fail(key, u"is missing"_s);
-        if (v.isNull())
-            fail(key, u"is null"_s);
-        return v;
-    }
-
-    [[noreturn]] void wrongType(const QString &key, const QJsonValue &v, const QString &expected) const
-    {
-        fail(key, u"must be %1, not %2"_s.arg(expected, describe(v)));
-    }
-
-    int toInteger(const QString &key, const QJsonValue &v) const
-    {
-        if (v.isDouble()) {
-            const double d = v.toDouble();
-            if (std::isfinite(d) && std::trunc(d) == d && d >= std::numeric_limits<int>::min() &&
-                d <= std::numeric_limits<int>::max())
-                return int(d);
-        }
-        wrongType(key, v, u"a whole number"_s);
-    }
-
-    Timestamp toTimestamp(const QString &key, const QJsonValue &v) const
-    {
-        if (!v.isString())
-            wrongType(key, v, u"an ISO 8601 time"_s);
-        const auto t = Timestamp::parse(v.toString());
-        if (!t)
-            wrongType(key, v, u"an ISO 8601 time"_s);
-        return *t;
-    }
-
-    const QJsonObject &m_json;
-    QString m_record;
-};
-
 QJsonValue orNull(const std::optional<QString> &v)
 {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
@@ -454,7 +271,7 @@ template <typename R> QJsonArray toJsonArray(const QList<R> &records)
 
 MediaBrief MediaBrief::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return MediaBrief{
         .kind = r.text(u"kind"_s),
         .storageKey = r.text(u"storage_key"_s),
@@ -474,7 +291,7 @@ QJsonObject MediaBrief::toJson() const
 
 PostMedia PostMedia::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return PostMedia{
         .mediaId = r.text(u"media_id"_s),
         .position = r.integer(u"position"_s),
@@ -495,7 +312,7 @@ QJsonObject PostMedia::toJson() const
 
 PostTarget PostTarget::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return PostTarget{
         .id = r.textOr(u"id"_s, QString()),
         .accountId = r.text(u"account_id"_s),
@@ -526,7 +343,7 @@ QJsonObject PostTarget::toJson() const
 
 Approval Approval::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return Approval{
         .decision = r.text(u"decision"_s),
         .comment = r.textOr(u"comment"_s, QString()),
@@ -551,7 +368,7 @@ const QStringList &Post::statuses()
 
 Post Post::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     Post post{
         .id = r.text(u"id"_s),
         .clientId = r.text(u"client_id"_s),
@@ -626,7 +443,7 @@ bool Post::isEditable() const
 
 Client Client::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return Client{
         .id = r.text(u"id"_s),
         .name = r.text(u"name"_s),
@@ -682,7 +499,7 @@ QString Client::initials() const
 
 Account Account::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return Account{
         .id = r.text(u"id"_s),
         .clientId = r.text(u"client_id"_s),
@@ -726,7 +543,7 @@ QString Account::platformName() const
 
 Me Me::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, recordName);
+    const RecordReader r(json, recordName);
     return Me{
         .role = r.textOr(u"role"_s, u"owner"_s),
         .clientId = r.optText(u"client_id"_s),

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "data/api/api_client.h"
+#include "data/json_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,16 +20,6 @@ constexpr int maxTries = 4;
 // The rest of the bar waits for the server's answer: a file fully sent is not yet a file stored.
 constexpr double sentShare = 0.99;
 
-QString requiredText(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue v = json.value(key);
-    if (v.isUndefined())
-        throw RecordError(MediaItem::recordName.toString(), key, u"is missing"_s);
-    if (!v.isString())
-        throw RecordError(MediaItem::recordName.toString(), key, u"must be text"_s);
-    return v.toString();
-}
-
 struct TaskDeleter
 {
     void operator()(UploadTask *task) const { task->deleteLater(); }
@@ -39,9 +30,10 @@ struct TaskDeleter
 MediaItem MediaItem::fromJson(const QJsonObject &json)
 {
     MediaItem item;
-    item.id = requiredText(json, u"id"_s);
-    item.clientId = requiredText(json, u"client_id"_s);
-    item.filename = requiredText(json, u"filename"_s);
+    const RecordReader r(json, recordName);
+    item.id = r.text(u"id"_s);
+    item.clientId = r.text(u"client_id"_s);
+    item.filename = r.text(u"filename"_s);
     try {
         item.brief = MediaBrief::fromJson(json);
     } catch (const RecordError &e) {
