@@ -119,6 +119,8 @@ Composer::Composer(AppState *state, QObject *parent)
     // The chips and the client row follow the cached accounts and clients while the sheet is open.
     connect(state, &AppState::accountsChanged, this, [this] {
         if (m_opened && !m_closed) {
+            if (!m_editing && !m_accountsPicked)
+                selectDefaultAccounts();
             refreshAccounts();
             refreshCounters();
             refreshPreview();
@@ -372,6 +374,7 @@ QCoro::Task<> Composer::restoreDraft()
         m_clientId = clientId.toString();
     m_caption = caption.toString();
     m_accounts.clear();
+    m_accountsPicked = true;
     for (const QJsonValue &id : stored.value(u"accounts"_s).toArray()) {
         if (id.isString() && !m_accounts.contains(id.toString()))
             m_accounts.append(id.toString());
@@ -495,6 +498,7 @@ void Composer::chooseClient(const QString &id)
     }
     m_media.clear();
     m_overrides.clear();
+    m_accountsPicked = false;
     selectDefaultAccounts();
     m_serverPreview.reset();
     m_queueSlot.reset();
@@ -540,6 +544,7 @@ void Composer::toggleAccount(const QString &accountId)
         return;
     if (!m_accounts.removeOne(accountId))
         m_accounts.append(accountId);
+    m_accountsPicked = true;
     refreshAccounts();
     refreshCounters();
     refreshPreview();

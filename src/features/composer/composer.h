@@ -419,6 +419,9 @@ private:
 
     QPointer<AppState> m_state;
     bool m_opened = false;
+    // A new post's accounts follow the client's connected ones until someone picks them (the user, a
+    // restored draft): the cached accounts may still be loading when the sheet opens.
+    bool m_accountsPicked = false;
     bool m_closed = false;
     QVariant m_editingInput{};
     QVariant m_atInput{};

@@ -77,7 +77,7 @@ struct World
 
     // Bloom (London, posting at 09:00 and 17:00) with Instagram accounts @a and @e, X accounts @b and
     // @c (expiring) and @d (expired); Cedar (New York, no posting times) with none.
-    void seed(bool withClients = true)
+    void seed(bool withClients = true, bool withAccounts = true)
     {
         Client bloom;
         bloom.id = QStringLiteral("c1");
@@ -88,6 +88,22 @@ struct World
         cedar.id = QStringLiteral("c2");
         cedar.name = QStringLiteral("Cedar");
         cedar.timezone = QStringLiteral("America/New_York");
+        QList<CachedEntity> rows;
+        if (withClients) {
+            for (const Client &c : {bloom, cedar})
+                rows.append(CachedEntity{QStringLiteral("client"), c.id, {}, {}, {}, c.toJson()});
+        }
+        finish(db.upsertAll(rows)).result();
+        const int clients = withClients ? 2 : 0;
+        if (!QTest::qWaitFor([&] { return state->activeClients()->count() == clients; }))
+            qWarning("The cached clients did not load in time");
+        if (withClients && withAccounts)
+            addAccounts();
+    }
+
+    // Bloom's accounts, into the cache.
+    void addAccounts()
+    {
         const QList<Account> accounts{
             makeAccount(QStringLiteral("ig1"), QStringLiteral("c1"), QStringLiteral("instagram"), QStringLiteral("a")),
             makeAccount(QStringLiteral("ig2"), QStringLiteral("c1"), QStringLiteral("instagram"), QStringLiteral("e")),
@@ -98,19 +114,11 @@ struct World
                         QStringLiteral("expired")),
         };
         QList<CachedEntity> rows;
-        if (withClients) {
-            for (const Client &c : {bloom, cedar})
-                rows.append(CachedEntity{QStringLiteral("client"), c.id, {}, {}, {}, c.toJson()});
-            for (const Account &a : accounts)
-                rows.append(CachedEntity{QStringLiteral("account"), a.id, a.clientId, {}, {}, a.toJson()});
-        }
+        for (const Account &a : accounts)
+            rows.append(CachedEntity{QStringLiteral("account"), a.id, a.clientId, {}, {}, a.toJson()});
         finish(db.upsertAll(rows)).result();
-        const int clients = withClients ? 2 : 0;
-        const int accountCount = withClients ? int(accounts.size()) : 0;
-        if (!QTest::qWaitFor([&] {
-                return state->activeClients()->count() == clients && state->accounts().size() == accountCount;
-            }))
-            qWarning("The cached clients and accounts did not load in time");
+        if (!QTest::qWaitFor([&] { return state->accounts().size() == accounts.size(); }))
+            qWarning("The cached accounts did not load in time");
     }
 
     void selectClient(const QString &id) { state->selectedClientId()->select(id); }

@@ -101,6 +101,24 @@ private Q_SLOTS:
         QCOMPARE(composer->pickedTime(), at);
     }
 
+    // The cached accounts may still be loading when the sheet opens: a new post's accounts follow them
+    // until the user picks some.
+    void defaultAccountsFollowAccountsThatArriveLate()
+    {
+        World world;
+        world.seed(true, false);
+        auto composer = world.open();
+        QVERIFY(composer->accountIds().isEmpty());
+        world.addAccounts();
+        QTRY_COMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
+
+        composer->toggleAccount(u"ig1"_s);
+        const Account late = makeAccount(u"ig3"_s, u"c1"_s, u"instagram"_s, u"f"_s);
+        finish(world.db.upsertAll({CachedEntity{u"account"_s, late.id, late.clientId, {}, {}, late.toJson()}})).result();
+        QTRY_COMPARE(world.state->accounts().size(), 6);
+        QCOMPARE(composer->accountIds(), (QStringList{u"ig2"_s, u"x1"_s, u"x2"_s}));
+    }
+
     void editedPostStartValues_data()
     {
         QTest::addColumn<QString>("status");
