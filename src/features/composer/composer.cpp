@@ -14,6 +14,8 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvanel {
@@ -27,46 +29,44 @@ bool canPostWith(const Account &account)
     return account.status == u"connected" || account.status == u"expiring";
 }
 
+// Each mode with the name an unsent post stores and the action a new post is created with.
+struct ModeNames
+{
+    Composer::When mode;
+    QStringView stored;
+    QStringView createAction;
+};
+constexpr ModeNames modeNames[] = {
+    {Composer::When::Queue, u"queue", u"queue"},
+    {Composer::When::Pick, u"pick", u"schedule"},
+    {Composer::When::Now, u"now", u"publish_now"},
+    {Composer::When::Draft, u"draft", u"draft"},
+};
+
+const ModeNames &namesOf(Composer::When mode)
+{
+    return *std::find_if(std::begin(modeNames), std::end(modeNames),
+                         [mode](const ModeNames &names) { return names.mode == mode; });
+}
+
 QString modeName(Composer::When mode)
 {
-    switch (mode) {
-    case Composer::When::Queue:
-        return u"queue"_s;
-    case Composer::When::Pick:
-        return u"pick"_s;
-    case Composer::When::Now:
-        return u"now"_s;
-    case Composer::When::Draft:
-        return u"draft"_s;
-    }
-    return u"queue"_s;
+    return namesOf(mode).stored.toString();
 }
 
 // A stored mode that names none of the four restores as the queue.
 Composer::When modeNamed(const QString &name)
 {
-    if (name == u"pick")
-        return Composer::When::Pick;
-    if (name == u"now")
-        return Composer::When::Now;
-    if (name == u"draft")
-        return Composer::When::Draft;
+    for (const ModeNames &names : modeNames) {
+        if (names.stored == name)
+            return names.mode;
+    }
     return Composer::When::Queue;
 }
 
 QString createAction(Composer::When mode)
 {
-    switch (mode) {
-    case Composer::When::Queue:
-        return u"queue"_s;
-    case Composer::When::Pick:
-        return u"schedule"_s;
-    case Composer::When::Now:
-        return u"publish_now"_s;
-    case Composer::When::Draft:
-        return u"draft"_s;
-    }
-    return u"queue"_s;
+    return namesOf(mode).createAction.toString();
 }
 
 bool isBlank(const QString &text)
