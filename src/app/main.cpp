@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QEventLoop>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QUrl>
@@ -69,7 +70,6 @@ void startTestDriver(QQmlEngine &engine, QQuickWindow &window)
 int main(int argc, char *argv[])
 {
     using namespace corvanel;
-
     GuardedApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Corvanel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Corvanel"));
@@ -85,7 +85,19 @@ int main(int argc, char *argv[])
         secure = std::make_unique<KeychainStore>();
     TokenStore tokens(std::move(secure));
     // Bounded: a slow or broken cache or keyring delays the window by at most a few seconds.
-    const AppSettings settings = QCoro::waitFor(readStartupSettings(db, tokens, Clock::system()));
+    QCoro::Task<AppSettings> reading = readStartupSettings(db, tokens, Clock::system());
+
+    // While the reads wait for the cache and the keyring, the fonts load and the first views compile
+    // on the engine's loader thread.
+    QQmlApplicationEngine engine;
+    // Fonts, our style of the toolkit's controls and the design module, before any view loads.
+    corvanel::setUpDesignSystem(engine);
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&engine, &QQmlEngine::exit, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    QQmlComponent mainView(&engine);
+    mainView.loadUrl(QUrl(QStringLiteral("qrc:/Corvanel/Main.qml")), QQmlComponent::Asynchronous);
+
+    const AppSettings settings = QCoro::waitFor(std::move(reading));
     AppState state(db, tokens, settings, Clock::system());
 
     // The window follows the theme chosen in the settings, from the first frame on.
@@ -111,28 +123,27 @@ int main(int argc, char *argv[])
     PresenceTracker presence(presenceHooks(state), Clock::system());
     presence.observeApplication();
     presence.start();
-
-    QQmlApplicationEngine engine;
-    // Fonts, our style of the toolkit's controls and the design module, before any view loads.
-    corvanel::setUpDesignSystem(engine);
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Corvanel/Main.qml")));
+    if (mainView.isLoading()) {
+        QEventLoop compiling;
+        QObject::connect(&mainView, &QQmlComponent::statusChanged, &compiling, &QEventLoop::quit);
+        compiling.exec();
+    }
+    const std::unique_ptr<QObject> root(mainView.create());
+    if (!root) {
+        qWarning("The window could not be made: %s", qUtf8Printable(mainView.errorString()));
+        return 1;
+    }
 
     // Desktop notifications and the first heartbeat start once the window is on screen.
-    for (QObject *root : engine.rootObjects()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, &app,
-                [&presence] {
-                    LocalNotifier::instance().init();
-                    presence.firstFrameShown();
-                },
-                Qt::SingleShotConnection);
-            startTestDriver(engine, *window);
-            break;
-        }
+    if (auto *window = qobject_cast<QQuickWindow *>(root.get())) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [&presence] {
+                LocalNotifier::instance().init();
+                presence.firstFrameShown();
+            },
+            Qt::SingleShotConnection);
+        startTestDriver(engine, *window);
     }
     return QGuiApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QResource>
 #include <QtQml/qqmlextensionplugin.h>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,13 @@ void registerDesignFonts()
     QDirIterator it(u":/corvanel/fonts"_s, {u"*.ttf"_s}, QDir::Files);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (QFontDatabase::addApplicationFont(file) < 0)
+        // The font database and FreeType keep what they are given; raw data in place of a file name
+        // spares the two copies of each font that they would read from the file.
+        const QResource resource(file);
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning("Font not loaded: %s", qUtf8Printable(file));
     }
     QFont base(kSansFamily.toString());

@@ -21,10 +21,12 @@ Item {
         color: Theme.colors.fill
         antialiasing: true
     }
-    RoundImage {
-        visible: root.avatarUrl !== ""
+    // The picture is named by address so that its mask is compiled only once a picture is shown.
+    Loader {
         anchors.fill: parent
-        source: visible ? root.avatarUrl : ""
+        active: root.avatarUrl !== ""
+        source: "RoundImage.qml"
+        onLoaded: item.source = Qt.binding(() => root.avatarUrl)
     }
     Text {
         visible: root.avatarUrl === ""

@@ -30,11 +30,12 @@ Item {
         size: 0.5 * root.size
         color: Theme.colors.ink
     }
-    RoundImage {
-        id: picture
-        visible: !root.allClients && root.avatarUrl !== ""
+    // The picture is named by address so that its mask is compiled only once a picture is shown.
+    Loader {
         anchors.fill: parent
-        source: visible ? root.avatarUrl : ""
+        active: !root.allClients && root.avatarUrl !== ""
+        source: "RoundImage.qml"
+        onLoaded: item.source = Qt.binding(() => root.avatarUrl)
     }
     Text {
         visible: !root.allClients && root.avatarUrl === ""

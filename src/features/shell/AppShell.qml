@@ -107,14 +107,18 @@ Item {
         }
     }
 
-    ShellTabBar {
+    // Made while the window is narrow: a wide window starts without it.
+    Loader {
         id: tabBar
-        visible: state.layout === ShellState.Narrow
+        active: state.layout === ShellState.Narrow
+        visible: active
         anchors.bottom: parent.bottom
         width: parent.width
-        tabs: shell.tabs
-        currentBranch: shell.currentBranch
-        onGo: (index) => shell._go(index)
+        sourceComponent: ShellTabBar {
+            tabs: shell.tabs
+            currentBranch: shell.currentBranch
+            onGo: (index) => shell._go(index)
+        }
     }
 
     Rectangle {
