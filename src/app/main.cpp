@@ -65,6 +65,13 @@ void startTestDriver(QQmlEngine &engine, QQuickWindow &window)
     made->setParent(&window);
 }
 
+// The cache's page cache first, then what the allocator keeps of the freed memory.
+QCoro::Task<> releaseMemoryAfterSync(corvanel::AppDb &db)
+{
+    co_await db.releaseMemory();
+    corvanel::releaseFreedMemory();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -115,9 +122,9 @@ int main(int argc, char *argv[])
     PostsUi::setMediaResolver([&state](const QString &key) { return state.api().mediaUrl(key); });
 
     // A full sync passes thousands of records through memory that is free again once it ends.
-    QObject::connect(state.repository(), &Repository::syncingChanged, &app, [](bool syncing) {
+    QObject::connect(state.repository(), &Repository::syncingChanged, &app, [&db](bool syncing) {
         if (!syncing)
-            releaseFreedMemory();
+            runDetached(releaseMemoryAfterSync(db));
     });
 
     PresenceTracker presence(presenceHooks(state), Clock::system());

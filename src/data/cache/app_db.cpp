@@ -529,6 +529,11 @@ QCoro::Task<> AppDb::wipe()
     });
 }
 
+QCoro::Task<> AppDb::releaseMemory()
+{
+    return call<void>([](Connection &c) { c.run(u"PRAGMA shrink_memory"_s); });
+}
+
 // -------------------------------------------------------------------------------------------------
 // watches
 

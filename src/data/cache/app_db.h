@@ -152,6 +152,10 @@ public:
     // user, the selected client and unsent composers. The server address and the theme stay.
     QCoro::Task<> wipe();
 
+    // Hands the memory of the connection's page cache back (it refills as reads need it): after work
+    // that passed many rows, such as a full sync.
+    QCoro::Task<> releaseMemory();
+
     // The statement watchPosts runs for `filter`, with its values as placeholders in order.
     static QString postsQuery(const PostsFilter &filter);
 
