@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace corvanel;
@@ -201,31 +202,30 @@ int main(int argc, char **argv)
             bench::fail(name, u"the program did not start signed in:\n"_s + program.log());
     }
 
+    // One cold start to the first frame: the time it took and the resident memory then.
+    const auto coldStart = [](const QString &binary, const QProcessEnvironment &env, const QString &what) {
+        Child child(binary, env);
+        const double ms = child.waitFor(firstFrame, 30000);
+        if (ms < 0)
+            bench::fail(name, what + u" showed no frame:\n"_s + child.log());
+        return std::pair{ms, child.memory().resident};
+    };
+
     // Cold starts, the empty window and the program taking turns.
     QList<double> emptyMs, programMs, emptyMb, programMb;
     for (int i = 0; i <= countedRuns; ++i) {
-        {
-            Child empty(QStringLiteral(EMPTY_WINDOW_BINARY), withProbe(u"first_frame_probe.qml"_s));
-            const double ms = empty.waitFor(firstFrame, 30000);
-            if (ms < 0)
-                bench::fail(name, u"the empty window showed no frame:\n"_s + empty.log());
-            if (i > 0) {
-                emptyMs.append(ms);
-                emptyMb.append(empty.memory().resident);
-            }
-        }
-        {
-            QTemporaryDir cache;
-            copyFiles(filled.path(), cache.path());
-            signInForRun();
-            Child program(QStringLiteral(CORVANEL_BINARY), withProbe(u"first_frame_probe.qml"_s, cache.path()));
-            const double ms = program.waitFor(firstFrame, 30000);
-            if (ms < 0)
-                bench::fail(name, u"the program showed no frame:\n"_s + program.log());
-            if (i > 0) {
-                programMs.append(ms);
-                programMb.append(program.memory().resident);
-            }
+        const auto [eMs, eMb] = coldStart(QStringLiteral(EMPTY_WINDOW_BINARY), withProbe(u"first_frame_probe.qml"_s),
+                                          u"the empty window"_s);
+        QTemporaryDir cache;
+        copyFiles(filled.path(), cache.path());
+        signInForRun();
+        const auto [pMs, pMb] = coldStart(QStringLiteral(CORVANEL_BINARY),
+                                          withProbe(u"first_frame_probe.qml"_s, cache.path()), u"the program"_s);
+        if (i > 0) {
+            emptyMs.append(eMs);
+            emptyMb.append(eMb);
+            programMs.append(pMs);
+            programMb.append(pMb);
         }
     }
 

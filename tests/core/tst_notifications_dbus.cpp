@@ -1,10 +1,9 @@
 // The freedesktop notification service, on a private session bus of the test's own.
 #include "core/notifications.h"
+#include "support/private_session_bus.h"
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -45,20 +44,14 @@ class NotificationsDBusTest : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_bus;
-    QString m_address;
+    corvanel::test::PrivateSessionBus m_bus;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-        if (daemon.isEmpty())
+        if (!corvanel::test::PrivateSessionBus::available())
             QSKIP("dbus-daemon is not installed");
-        m_bus.start(daemon, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        QVERIFY(m_bus.waitForReadyRead(5000));
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        // The session bus is read from the environment on first use.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        QVERIFY(m_bus.start());
     }
 
     void serviceGetsTheNotification()
@@ -69,7 +62,7 @@ private Q_SLOTS:
         notifier.init();
         QVERIFY(!notifier.isInitialised());
 
-        QDBusConnection serviceSide = QDBusConnection::connectToBus(m_address, u"service"_s);
+        QDBusConnection serviceSide = QDBusConnection::connectToBus(m_bus.address(), u"service"_s);
         NotificationsService service;
         QVERIFY(serviceSide.registerObject(u"/org/freedesktop/Notifications"_s, &service,
                                            QDBusConnection::ExportAllSlots));
@@ -91,14 +84,6 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(service.calls.size(), 1);
         QDBusConnection::disconnectFromBus(u"service"_s);
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_bus.state() != QProcess::NotRunning) {
-            m_bus.kill();
-            m_bus.waitForFinished();
-        }
     }
 };
 

@@ -2,12 +2,11 @@
 // The portal here is served by the test's own thread: it can only answer while the program's event
 // loop runs, as a busy or slow portal answers after start.
 #include "core/theme/system_appearance.h"
+#include "support/private_session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -48,20 +47,16 @@ class SystemAppearanceTest : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_bus;
+    corvanel::test::PrivateSessionBus m_bus;
     PortalSettings m_portal;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-        if (daemon.isEmpty())
+        if (!corvanel::test::PrivateSessionBus::available())
             QSKIP("dbus-daemon is not installed");
-        m_bus.start(daemon, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        QVERIFY(m_bus.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        // The session bus is read from the environment on first use.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        QVERIFY(m_bus.start());
+        const QString address = m_bus.address();
         qunsetenv("CORVANEL_THEME");
         qunsetenv("CORVANEL_REDUCED_MOTION");
 
@@ -69,12 +64,6 @@ private Q_SLOTS:
         QVERIFY(portalSide.registerObject(u"/org/freedesktop/portal/desktop"_s, &m_portal,
                                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
         QVERIFY(portalSide.registerService(u"org.freedesktop.portal.Desktop"_s));
-    }
-
-    void cleanupTestCase()
-    {
-        m_bus.kill();
-        m_bus.waitForFinished();
     }
 
     // A dark desktop without animations: the answers arrive after start and are applied then; later

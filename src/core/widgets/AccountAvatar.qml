@@ -21,12 +21,9 @@ Item {
         color: Theme.colors.fill
         antialiasing: true
     }
-    // The picture is named by address so that its mask is compiled only once a picture is shown.
-    Loader {
+    AvatarPicture {
         anchors.fill: parent
-        active: root.avatarUrl !== ""
-        source: "RoundImage.qml"
-        onLoaded: item.source = Qt.binding(() => root.avatarUrl)
+        url: root.avatarUrl
     }
     Text {
         visible: root.avatarUrl === ""

@@ -30,12 +30,9 @@ Item {
         size: 0.5 * root.size
         color: Theme.colors.ink
     }
-    // The picture is named by address so that its mask is compiled only once a picture is shown.
-    Loader {
+    AvatarPicture {
         anchors.fill: parent
-        active: !root.allClients && root.avatarUrl !== ""
-        source: "RoundImage.qml"
-        onLoaded: item.source = Qt.binding(() => root.avatarUrl)
+        url: root.allClients ? "" : root.avatarUrl
     }
     Text {
         visible: !root.allClients && root.avatarUrl === ""
