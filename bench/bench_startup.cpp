@@ -2,7 +2,8 @@
 // empty Qt Quick window started the same way in the same run; and the program's resident memory after
 // a full sync of 5,000 posts into an empty cache. Targets: at most 1.5 times the empty window; under
 // 150 MB. Both are medians of several runs, after one run of each that is not counted (it only brings
-// the libraries into the system's file cache).
+// the libraries into the system's file cache). A third window, of a few shapes and words and nothing
+// of the program, shows what part of the ratio drawing anything at all costs on the machine at hand.
 //
 // The program runs as on a person's machine: its own binary, an X display, the refresh token in the
 // Secret Service, the stand-in server answering. scripts/bench.sh provides the display and a session
@@ -80,12 +81,12 @@ double median(QList<double> values)
 class Child
 {
 public:
-    Child(const QString &program, const QProcessEnvironment &env)
+    Child(const QString &program, const QProcessEnvironment &env, const QStringList &arguments = {})
     {
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_clock.start();
-        m_process.start(program, {});
+        m_process.start(program, arguments);
     }
     ~Child()
     {
@@ -203,19 +204,24 @@ int main(int argc, char **argv)
     }
 
     // One cold start to the first frame: the time it took and the resident memory then.
-    const auto coldStart = [](const QString &binary, const QProcessEnvironment &env, const QString &what) {
-        Child child(binary, env);
+    const auto coldStart = [](const QString &binary, const QProcessEnvironment &env, const QString &what,
+                              const QStringList &arguments = {}) {
+        Child child(binary, env, arguments);
         const double ms = child.waitFor(firstFrame, 30000);
         if (ms < 0)
             bench::fail(name, what + u" showed no frame:\n"_s + child.log());
         return std::pair{ms, child.memory().resident};
     };
 
-    // Cold starts, the empty window and the program taking turns.
-    QList<double> emptyMs, programMs, emptyMb, programMb;
+    // Cold starts, the empty window, the basic shapes and text, and the program taking turns.
+    const QString basics = QStringLiteral(BENCH_DIR) + u"/basics_window.qml"_s;
+    QList<double> emptyMs, basicsMs, programMs, emptyMb, programMb;
     for (int i = 0; i <= countedRuns; ++i) {
         const auto [eMs, eMb] = coldStart(QStringLiteral(EMPTY_WINDOW_BINARY), withProbe(u"first_frame_probe.qml"_s),
                                           u"the empty window"_s);
+        const double bMs = coldStart(QStringLiteral(EMPTY_WINDOW_BINARY), withProbe(u"first_frame_probe.qml"_s),
+                                     u"the window of basic shapes and text"_s, {basics})
+                               .first;
         QTemporaryDir cache;
         copyFiles(filled.path(), cache.path());
         signInForRun();
@@ -224,6 +230,7 @@ int main(int argc, char **argv)
         if (i > 0) {
             emptyMs.append(eMs);
             emptyMb.append(eMb);
+            basicsMs.append(bMs);
             programMs.append(pMs);
             programMb.append(pMb);
         }
@@ -255,12 +262,15 @@ int main(int argc, char **argv)
             bench::fail(name, u"the program's sync stored %1 posts"_s.arg(stored));
     }
 
+    // The basic window tells how much of the ratio any window that draws text and shapes pays: the
+    // graphics driver compiles its shaders and the fonts load before its first frame too.
     std::printf("cold start to the first frame, median of %d runs (target: at most 1.5 times the empty window):\n"
                 "  empty Qt Quick window                  %6.0f ms   %5.1f MB resident\n"
+                "  window of basic shapes and text        %6.0f ms   (%.2f times the empty window)\n"
                 "  program, signed in, 5,000 posts cached %6.0f ms   %5.1f MB resident\n"
                 "  ratio                                  %6.2f\n",
-                countedRuns, median(emptyMs), median(emptyMb), median(programMs), median(programMb),
-                median(programMs) / median(emptyMs));
+                countedRuns, median(emptyMs), median(emptyMb), median(basicsMs), median(basicsMs) / median(emptyMs),
+                median(programMs), median(programMb), median(programMs) / median(emptyMs));
     std::printf("full sync of %d posts into an empty cache, median of 3 runs (target: under 150 MB):\n"
                 "  sync                                   %6.0f ms\n"
                 "  resident memory after it, at rest      %6.1f MB (peak %.1f MB)\n",

@@ -22,7 +22,10 @@ ApplicationWindow {
     // Named by address rather than by type, so that only the page on screen and what it uses are
     // compiled while the window starts: signed in, nothing of the sign-in page is loaded.
     Loader {
-        anchors.fill: parent
+        // Sized by the window rather than anchored to its content item, which has no size until the
+        // window is on screen: the page is made at the window's size, not at nothing and then again.
+        width: window.width
+        height: window.height
         source: window.onSignIn ? "Auth/AuthScreen.qml" : "Shell/AppShell.qml"
         focus: true
     }
