@@ -10,6 +10,11 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace corvanel::test {
@@ -47,6 +52,11 @@ bool ServerProcess::start()
     // A port given back a moment ago can still be held briefly; a restart tries a few times.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_process = std::make_unique<QProcess>();
+#ifdef Q_OS_LINUX
+        // A run that ends without unwinding (a failed benchmark exits, a crashed or killed test) takes
+        // its server with it instead of leaving it listening.
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
         if (qEnvironmentVariableIsSet("CORVANEL_SERVER_LOG"))
             m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         else
