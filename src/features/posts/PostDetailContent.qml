@@ -81,7 +81,9 @@ Rectangle {
                     Layout.topMargin: 16
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(460, column.width - 32)
-                    Layout.preferredHeight: width / (root.view ? root.view.carouselAspect : 0.8)
+                    // From the width asked for, not the width given: a height that follows the width the
+                    // layout gives sends the layout round again (a polish loop while the pane resizes).
+                    Layout.preferredHeight: Layout.preferredWidth / (root.view ? root.view.carouselAspect : 0.8)
                     layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                     layer.effect: OpacityMask {
                         maskSource: Rectangle {
