@@ -15,6 +15,9 @@ AdaptiveSheet {
     onAboutToShow: {
         zones.search = ""
         search.text = ""
+        // The list opens at the zone in use, which is also where the arrow keys start from.
+        list.currentIndex = zones.zones.indexOf(sheet.currentZone)
+        list.positionViewAtIndex(Math.max(0, list.currentIndex), ListView.Center)
     }
     onOpened: search.forceActiveFocus()
 

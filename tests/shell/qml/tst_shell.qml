@@ -4,6 +4,7 @@ import Corvanel.Design
 import Corvanel.State
 import Corvanel.Shell
 import Corvanel.Posts
+import Corvanel.Clients
 
 Item {
     id: root
@@ -16,6 +17,13 @@ Item {
     SignalSpy {
         id: refreshes
         signalName: "refreshingChanged"
+    }
+
+    ZonePicker { id: zonePicker }
+    SignalSpy {
+        id: zonePicked
+        target: zonePicker
+        signalName: "finished"
     }
 
     TestCase {
@@ -191,6 +199,23 @@ Item {
             compare(views[1].depth, 1)
             compare(views[4].depth, 2)
             AppState.router.go("/settings")  // leaves Settings at its first page for the other tests
+        }
+
+        // The time-zone picker opens at the zone in use, far down its list, ticked; the arrow keys
+        // start from it, so Down then Return keeps it.
+        function test_zonePickerOpensAtTheZoneInUse() {
+            zonePicker.currentZone = "Pacific/Tahiti"
+            zonePicker.open()
+            tryCompare(zonePicker, "opened", true)
+            const row = findNamed(zonePicker.contentItem, "Pacific/Tahiti")
+            verify(row !== null, "the zone in use is in view")
+            verify(row.Accessible.selected)
+            zonePicked.clear()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(zonePicked.count, 1)
+            compare(zonePicked.signalArguments[0][0], "Pacific/Tahiti")
+            tryCompare(zonePicker, "visible", false)
         }
     }
 }
