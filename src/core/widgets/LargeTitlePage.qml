@@ -72,10 +72,12 @@ Item {
 
             Item { width: 1; height: page.barHeight }
 
-            // The spinner while refreshing; it opens its room as a refresh starts.
+            // The spinner while refreshing; it opens its room as a refresh starts. Closed, it is not
+            // drawn at all (clipping alone would still paint it).
             Item {
                 width: parent.width
                 height: page.refreshing ? 44 : 0
+                visible: height > 0
                 clip: true
                 Behavior on height { NumberAnimation { duration: Motion.of(Motion.standard); easing: Motion.spring.easing } }
                 Spinner {

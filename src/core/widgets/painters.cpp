@@ -1,6 +1,5 @@
 #include "core/widgets/painters.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -73,38 +72,6 @@ void PlatformGlyphPainter::paint(QPainter *p)
         p->setPen(stroke(m_color, 0.11 * w));
         p->drawEllipse(QPointF(0.5 * w, 0.5 * w), 0.4 * w, 0.4 * w);
     }
-}
-
-BrandIconPainter::BrandIconPainter(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
-
-void BrandIconPainter::paint(QPainter *p)
-{
-    setUp(p);
-    const double w = std::min(width(), height());
-    QLinearGradient plate(0, 0, 0, w);
-    plate.setColorAt(0, QColor(0x34, 0x30, 0x2A));
-    plate.setColorAt(1, QColor(0x16, 0x14, 0x0F));
-    p->setPen(Qt::NoPen);
-    p->setBrush(plate);
-    p->drawRoundedRect(QRectF(0, 0, w, w), 0.235 * w, 0.235 * w);
-
-    const double t = 0.085 * w;
-    auto bar = [&](double centreY, double from, double to, const QColor &color) {
-        p->setBrush(color);
-        p->drawRoundedRect(QRectF(from * w, centreY * w - t / 2, (to - from) * w, t), t / 2, t / 2);
-    };
-    const QColor grey(0x8C, 0x86, 0x7C);
-    QColor fadedGrey = grey;
-    fadedGrey.setAlphaF(0.7f);
-    const QColor red(0xFF, 0x5A, 0x36);
-    bar(0.31, 0.30, 0.81, grey);
-    bar(0.50, 0.19, 0.81, red);
-    bar(0.69, 0.30, 0.66, fadedGrey);
-    p->setBrush(red);
-    p->drawEllipse(QPointF((0.19 + 0.017) * w, 0.5 * w), 0.068 * w, 0.068 * w);
 }
 
 RingPainter::RingPainter(QQuickItem *parent) : QQuickPaintedItem(parent)

@@ -36,17 +36,6 @@ private:
     QColor m_color = Qt::black;
 };
 
-// The application's icon: three bars and a dot on a dark rounded square, the same in both modes.
-class BrandIconPainter : public QQuickPaintedItem
-{
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    explicit BrandIconPainter(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
-};
-
 // A ring: a full track and, over it, an arc from twelve o'clock clockwise for `value` of the turn.
 class RingPainter : public QQuickPaintedItem
 {
