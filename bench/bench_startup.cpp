@@ -213,15 +213,15 @@ int main(int argc, char **argv)
         return std::pair{ms, child.memory().resident};
     };
 
-    // Cold starts, the empty window, the basic shapes and text, and the program taking turns.
+    // Cold starts, the empty window, the basic shapes and text, and the program taking turns. Both
+    // yardsticks are the same binary, the second given the basic window's file.
+    const QString yardstick = QStringLiteral(EMPTY_WINDOW_BINARY);
+    const QProcessEnvironment yardstickEnv = withProbe(u"first_frame_probe.qml"_s);
     const QString basics = QStringLiteral(BENCH_DIR) + u"/basics_window.qml"_s;
     QList<double> emptyMs, basicsMs, programMs, emptyMb, programMb;
     for (int i = 0; i <= countedRuns; ++i) {
-        const auto [eMs, eMb] = coldStart(QStringLiteral(EMPTY_WINDOW_BINARY), withProbe(u"first_frame_probe.qml"_s),
-                                          u"the empty window"_s);
-        const double bMs = coldStart(QStringLiteral(EMPTY_WINDOW_BINARY), withProbe(u"first_frame_probe.qml"_s),
-                                     u"the window of basic shapes and text"_s, {basics})
-                               .first;
+        const auto [eMs, eMb] = coldStart(yardstick, yardstickEnv, u"the empty window"_s);
+        const double bMs = coldStart(yardstick, yardstickEnv, u"the window of basic shapes and text"_s, {basics}).first;
         QTemporaryDir cache;
         copyFiles(filled.path(), cache.path());
         signInForRun();
