@@ -1,6 +1,7 @@
 #include "core/text_count.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -154,6 +155,15 @@ int xWeightedLength(const QString &text)
 bool containsLink(const QString &text)
 {
     return linkPattern().match(withoutUnpairedSurrogates(text)).hasMatch();
+}
+
+int graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
 } // namespace corvanel

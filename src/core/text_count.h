@@ -24,4 +24,8 @@ int xWeightedLength(const QString &text);
 // Whether the text holds at least one link by the same rule that xWeightedLength uses.
 bool containsLink(const QString &text);
 
+// The characters as a person sees them (grapheme clusters): an emoji with its skin tone, a flag or a
+// letter with its combining accent counts once. Inbox replies are limited in these.
+int graphemeCount(const QString &text);
+
 } // namespace corvanel

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void limits();
     void containsLink_data();
     void containsLink();
+    void graphemes_data();
+    void graphemes();
 };
 
 void TextCountTest::counts_data()
@@ -136,6 +138,27 @@ void TextCountTest::containsLink()
     QFETCH(QString, text);
     QFETCH(bool, link);
     QCOMPARE(corvanel::containsLink(text), link);
+}
+
+void TextCountTest::graphemes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("plain") << u"Thanks!"_s << 7;
+    QTest::newRow("combining accent") << u"Cafe\u0301"_s << 4;
+    QTest::newRow("emoji with skin tone") << u"\U0001F44D\U0001F3FD"_s << 1;
+    QTest::newRow("family joined by ZWJ") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s << 1;
+    QTest::newRow("flag") << u"\U0001F1EF\U0001F1F5 ok"_s << 4;
+    QTest::newRow("unpaired surrogate") << units({u'a', 0xD800, u'b'}) << 3;
+}
+
+void TextCountTest::graphemes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(graphemeCount(text), count);
 }
 
 QTEST_GUILESS_MAIN(TextCountTest)
