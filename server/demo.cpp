@@ -1,5 +1,6 @@
 #include "server/demo.h"
 
+#include "server/inbox.h"
 #include "server/media.h"
 #include "server/scheduler.h"
 #include "server/secrets.h"
@@ -270,6 +271,7 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
             tables.savePost(
                 makePost(u"draft"_s, std::nullopt, now - (1 + random.bounded(34)) * dayMs - i * 3600000));
     }
+    seedInboxDemo(store, tables, now);
     tx.commit();
     return true;
 }

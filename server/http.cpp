@@ -14,6 +14,15 @@ void fail(int status, const QString &code, const QString &message)
     throw HttpError{status, code, message};
 }
 
+std::optional<QString> Caller::listScope(const QString &asked) const
+{
+    if (isStaff())
+        return asked;
+    if (!asked.isEmpty() && asked != clientId)
+        return std::nullopt;
+    return clientId;
+}
+
 QString Request::baseUrl() const
 {
     QString host = QString::fromLatin1(header("host"));
@@ -42,6 +51,18 @@ std::optional<QString> Request::queryValue(const QString &key) const
     if (!query.hasQueryItem(key))
         return std::nullopt;
     return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+int Request::queryLimit(int defaultValue, int maximum) const
+{
+    const auto text = queryValue(u"limit"_s);
+    if (!text)
+        return defaultValue;
+    bool ok = false;
+    const int limit = text->toInt(&ok);
+    if (!ok || limit < 1)
+        fail(400, u"invalid_query"_s, u"\"limit\" must be a number above 0."_s);
+    return std::min(limit, maximum);
 }
 
 Reply Reply::json(const QJsonValue &value, int status)
@@ -147,6 +168,14 @@ std::optional<bool> optionalBool(const QJsonObject &body, const QString &key)
     if (!v.isBool())
         wrongType(key, u"true or false"_s);
     return v.toBool();
+}
+
+bool requireBool(const QJsonObject &body, const QString &key)
+{
+    const auto v = optionalBool(body, key);
+    if (!v)
+        missing(key);
+    return *v;
 }
 
 QJsonArray requireArray(const QJsonObject &body, const QString &key)

@@ -43,6 +43,10 @@ struct Caller
     bool isStaff() const { return role != QLatin1String("client"); }
     // Whether this caller may see and change records of the given client.
     bool canSee(const QString &client) const { return isStaff() || client == clientId; }
+    // The client a list asked for with `asked` (empty: every client) is limited to: a client login
+    // always gets its own client. None when the caller asked for a client it may not see, which lists
+    // answer as empty.
+    std::optional<QString> listScope(const QString &asked) const;
 };
 
 struct Request
@@ -66,6 +70,8 @@ struct Request
     // Every value of a query key, whether repeated (k=a&k=b) or joined with commas (k=a,b).
     QStringList queryList(const QString &key) const;
     std::optional<QString> queryValue(const QString &key) const;
+    // The query's "limit": `defaultValue` when absent, cut to `maximum`; 400 when not a number above 0.
+    int queryLimit(int defaultValue, int maximum) const;
 };
 
 struct Reply
@@ -93,6 +99,7 @@ QString requireString(const QJsonObject &body, const QString &key);
 std::optional<QString> optionalString(const QJsonObject &body, const QString &key);
 qint64 requireInt(const QJsonObject &body, const QString &key);
 std::optional<bool> optionalBool(const QJsonObject &body, const QString &key);
+bool requireBool(const QJsonObject &body, const QString &key);
 QJsonArray requireArray(const QJsonObject &body, const QString &key);
 std::optional<QJsonArray> optionalArray(const QJsonObject &body, const QString &key);
 QJsonObject requireObjectElement(const QJsonValue &value, const QString &what);

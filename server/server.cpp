@@ -6,6 +6,7 @@
 #include "server/clients.h"
 #include "server/demo.h"
 #include "server/events.h"
+#include "server/inbox.h"
 #include "server/media.h"
 #include "server/posts.h"
 #include "server/presence.h"
@@ -77,6 +78,9 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     m_posts->registerRoutes(m_router);
     m_media->registerRoutes(m_router);
     m_presence->registerRoutes(m_router);
+
+    m_inbox = std::make_unique<InboxApi>(*m_store, *m_tables, m_clock, *m_events);
+    m_inbox->registerRoutes(m_router);
 }
 
 StandInServer::~StandInServer() = default;

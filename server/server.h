@@ -16,6 +16,7 @@ namespace corvanel::server {
 class Auth;
 class ClientsApi;
 class EventHub;
+class InboxApi;
 class MediaApi;
 class PostsApi;
 class PresenceApi;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<PostsApi> m_posts;
     std::unique_ptr<MediaApi> m_media;
     std::unique_ptr<PresenceApi> m_presence;
+    std::unique_ptr<InboxApi> m_inbox;
     quint16 m_port = 0;
 };
 

@@ -59,6 +59,19 @@ CREATE TABLE presence_beats (
     device TEXT NOT NULL, platform TEXT NOT NULL, state TEXT NOT NULL, at INTEGER NOT NULL);
 CREATE INDEX presence_user ON presence_beats(user_id, at);
 )",
+    // The inbox: one thread per comment or direct-message conversation of an Instagram account. The
+    // newest message times and the last text from the person are kept on the thread for listing.
+    R"(CREATE TABLE inbox_threads (
+    id TEXT PRIMARY KEY, client_id TEXT NOT NULL, account_id TEXT NOT NULL, kind TEXT NOT NULL,
+    label TEXT NOT NULL, status TEXT NOT NULL, hidden INTEGER NOT NULL, author_handle TEXT NOT NULL,
+    context TEXT, context_url TEXT, last_inbound_text TEXT, last_inbound_at INTEGER,
+    last_message_at INTEGER NOT NULL);
+CREATE INDEX inbox_threads_list ON inbox_threads(client_id, status, last_message_at);
+CREATE TABLE inbox_messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, thread_id TEXT NOT NULL, from_us INTEGER NOT NULL,
+    author_handle TEXT NOT NULL, text TEXT, created_at INTEGER NOT NULL);
+CREATE INDEX inbox_messages_thread ON inbox_messages(thread_id, created_at, id);
+)",
 };
 
 } // namespace
