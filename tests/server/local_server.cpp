@@ -1,10 +1,14 @@
 #include "local_server.h"
 
+#include "server/secrets.h"
+
 #include <QBuffer>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +43,44 @@ bool LocalServer::startWithOwner()
         return false;
     owner = *tokens;
     return true;
+}
+
+ServerTokens LocalServer::signIn(const QString &email, const QString &password) const
+{
+    return tokensOf(call("POST", u"/api/auth/login"_s, QJsonObject{{u"email"_s, email}, {u"password"_s, password}}));
+}
+
+QString LocalServer::addClient(const QString &name, const QString &timezone) const
+{
+    return asOwner("POST", u"/api/clients"_s,
+                   QJsonObject{{u"name"_s, name},
+                               {u"color"_s, u"#007AFF"_s},
+                               {u"timezone"_s, timezone},
+                               {u"posting_times"_s, QJsonArray()}})
+        .json()
+        .value(u"id"_s)
+        .toString();
+}
+
+ServerTokens LocalServer::addClientLogin(const QString &clientId, const QString &email)
+{
+    const QString password = u"client-password-2025"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"client-login"_s);
+        db.setDatabaseName(m_dir.filePath(u"corvanel-server.sqlite"_s));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(u"INSERT INTO users (id, role, email, name, client_id, password_hash, timezone, created_at) "
+                      "VALUES (?, 'client', ?, ?, ?, ?, 'UTC', 0)"_s);
+            for (const QVariant &v : QVariantList{server::randomHex(), email.toLower(), email, clientId,
+                                                  server::hashPassword(password)})
+                q.addBindValue(v);
+            if (!q.exec())
+                qWarning("Client login not written");
+        }
+    }
+    QSqlDatabase::removeDatabase(u"client-login"_s);
+    return signIn(email, password);
 }
 
 QString LocalServer::url(const QString &path) const
@@ -152,6 +194,14 @@ QByteArray testPicture(const char *format, int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+ServerTokens tokensOf(const HttpResult &result)
+{
+    const QJsonObject o = result.json();
+    return ServerTokens{o.value(u"access_token"_s).toString(), o.value(u"refresh_token"_s).toString(),
+                        o.value(u"session_id"_s).toString(),
+                        QDateTime::fromString(o.value(u"access_expires_at"_s).toString(), Qt::ISODateWithMs)};
 }
 
 QByteArray toJson(const QJsonValue &value)

@@ -43,6 +43,19 @@ public:
         return call(method, path, body, owner.accessToken);
     }
 
+    // A new session: the owner with an empty e-mail, anyone else by e-mail. Empty tokens when refused.
+    ServerTokens signIn(const QString &email = {}, const QString &password = ownerPassword) const;
+    HttpResult as(const ServerTokens &who, const QByteArray &method, const QString &path,
+                  const QJsonValue &body = {}) const
+    {
+        return call(method, path, body, who.accessToken);
+    }
+    // A client made by the owner, in the zone and without posting times; its id (empty when refused).
+    QString addClient(const QString &name, const QString &timezone = QStringLiteral("UTC")) const;
+    // A person at the client, kept to that one client, signed in. The server has no call that makes
+    // client logins yet, so the login is written into its database as that call would.
+    ServerTokens addClientLogin(const QString &clientId, const QString &email);
+
     ManualClock clock;
     ServerTokens owner;
     std::unique_ptr<server::StandInServer> server;
@@ -82,6 +95,8 @@ private:
     QList<Event> m_events;
 };
 
+// The tokens of a sign-in answer; empty ones when it was refused.
+ServerTokens tokensOf(const HttpResult &result);
 QByteArray toJson(const QJsonValue &value);
 // A small picture in the given format ("PNG", "JPEG"), with transparency for PNG.
 QByteArray testPicture(const char *format, int width = 64, int height = 48);

@@ -17,15 +17,6 @@ QString sha256Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-ServerTokens tokensOf(const HttpResult &r)
-{
-    const QJsonObject o = r.json();
-    return ServerTokens{o.value(u"access_token"_s).toString(),
-                        o.value(u"refresh_token"_s).toString(),
-                        o.value(u"session_id"_s).toString(),
-                        {}};
-}
-
 } // namespace
 
 class TestServerAuth : public QObject
@@ -34,13 +25,6 @@ class TestServerAuth : public QObject
 
 private:
     std::unique_ptr<LocalServer> m_server;
-
-    // A new session of the owner; empty tokens when the sign-in was refused.
-    ServerTokens login()
-    {
-        return tokensOf(
-            m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}));
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -152,7 +136,7 @@ private Q_SLOTS:
 
     void refreshRotatesAndRefusesReuse()
     {
-        const ServerTokens first = login();
+        const ServerTokens first = m_server->signIn();
         QVERIFY(!first.refreshToken.isEmpty());
         HttpResult r = m_server->call("POST", u"/api/auth/refresh"_s,
                                       QJsonObject{{u"refresh_token"_s, first.refreshToken}});
@@ -173,7 +157,7 @@ private Q_SLOTS:
 
     void accessTokenExpires()
     {
-        const ServerTokens t = login();
+        const ServerTokens t = m_server->signIn();
         QVERIFY(!t.accessToken.isEmpty());
         m_server->clock.advance(std::chrono::seconds(61));
         const HttpResult r = m_server->call("GET", u"/api/auth/me"_s, {}, t.accessToken);
@@ -183,13 +167,13 @@ private Q_SLOTS:
             m_server->call("POST", u"/api/auth/refresh"_s, QJsonObject{{u"refresh_token"_s, t.refreshToken}})
                 .status,
             200);
-        m_server->owner = login();
+        m_server->owner = m_server->signIn();
         QVERIFY(!m_server->owner.accessToken.isEmpty());
     }
 
     void endedSessionIsSignedOut()
     {
-        const ServerTokens other = login();
+        const ServerTokens other = m_server->signIn();
         QVERIFY(!other.accessToken.isEmpty());
         HttpResult r = m_server->asOwner("DELETE", u"/api/auth/sessions/"_s + other.sessionId);
         QCOMPARE(r.status, 200);
@@ -217,7 +201,7 @@ private Q_SLOTS:
 
     void passwordChangeSignsOutOtherSessions()
     {
-        const ServerTokens other = login();
+        const ServerTokens other = m_server->signIn();
         QVERIFY(!other.accessToken.isEmpty());
         const QString newPassword = u"a-brand-new-password"_s;
         HttpResult r = m_server->asOwner(
@@ -241,7 +225,7 @@ private Q_SLOTS:
 
     void logoutEndsTheSession()
     {
-        const ServerTokens t = login();
+        const ServerTokens t = m_server->signIn();
         QVERIFY(!t.accessToken.isEmpty());
         QCOMPARE(m_server->call("POST", u"/api/auth/logout"_s, {}, t.accessToken).status, 200);
         QCOMPARE(m_server->call("GET", u"/api/auth/me"_s, {}, t.accessToken).status, 401);

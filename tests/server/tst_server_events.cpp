@@ -14,30 +14,12 @@ private:
     std::unique_ptr<LocalServer> m_server;
     QString m_client;
 
-    ServerTokens login()
-    {
-        const QJsonObject o =
-            m_server->call("POST", u"/api/auth/login"_s, QJsonObject{{u"password"_s, ownerPassword}}).json();
-        return ServerTokens{o[u"access_token"_s].toString(),
-                            o[u"refresh_token"_s].toString(),
-                            o[u"session_id"_s].toString(),
-                            {}};
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         m_server = std::make_unique<LocalServer>();
         QVERIFY(m_server->startWithOwner());
-        m_client = m_server
-                       ->asOwner("POST", u"/api/clients"_s,
-                                 QJsonObject{{u"name"_s, u"Events"_s},
-                                             {u"color"_s, u"#007AFF"_s},
-                                             {u"timezone"_s, u"UTC"_s},
-                                             {u"posting_times"_s, QJsonArray()}})
-                       .json()
-                       .value(u"id"_s)
-                       .toString();
+        m_client = m_server->addClient(u"Events"_s);
     }
 
     void changesArriveOnTheStream()
@@ -69,7 +51,7 @@ private Q_SLOTS:
 
     void endedSessionLosesItsStream()
     {
-        const ServerTokens other = login();
+        const ServerTokens other = m_server->signIn();
         EventReader stream(m_server->url(u"/api/events"_s), other.accessToken);
         QTRY_COMPARE(stream.status(), 200);
         QCOMPARE(m_server->asOwner("DELETE", u"/api/auth/sessions/"_s + other.sessionId).status, 200);

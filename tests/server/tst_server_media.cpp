@@ -20,15 +20,7 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<LocalServer>();
         QVERIFY(m_server->startWithOwner());
-        m_client = m_server
-                       ->asOwner("POST", u"/api/clients"_s,
-                                 QJsonObject{{u"name"_s, u"Media"_s},
-                                             {u"color"_s, u"#007AFF"_s},
-                                             {u"timezone"_s, u"UTC"_s},
-                                             {u"posting_times"_s, QJsonArray()}})
-                       .json()
-                       .value(u"id"_s)
-                       .toString();
+        m_client = m_server->addClient(u"Media"_s);
         QVERIFY(!m_client.isEmpty());
     }
 

@@ -36,15 +36,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(u"corvanel.server.requests=false"_s);
         m_server = std::make_unique<LocalServer>();
         QVERIFY(m_server->startWithOwner());
-        m_client = m_server
-                       ->asOwner("POST", u"/api/clients"_s,
-                                 QJsonObject{{u"name"_s, u"Robust"_s},
-                                             {u"color"_s, u"#007AFF"_s},
-                                             {u"timezone"_s, u"UTC"_s},
-                                             {u"posting_times"_s, QJsonArray()}})
-                       .json()
-                       .value(u"id"_s)
-                       .toString();
+        m_client = m_server->addClient(u"Robust"_s);
         m_post = m_server
                      ->asOwner("POST", u"/api/posts"_s,
                                QJsonObject{{u"client_id"_s, m_client}, {u"action"_s, u"draft"_s}})
