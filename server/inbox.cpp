@@ -127,7 +127,7 @@ QString labelFor(const QString &text)
                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     };
     static const QList<std::pair<QString, QRegularExpression>> rules{
-        {u"spam"_s, pattern(u"followers|giveaway|crypto|promo code|link in (?:our|my) bio|dm to claim|earn \\$\\S*"_s)},
+        {u"spam"_s, pattern(u"followers|giveaway|crypto|promo code|link in (?:our |my )?bio|dm to claim|earn \\$\\S*"_s)},
         {u"complaint"_s, pattern(u"refund|disappointed|disappointing|worst|rude|unacceptable|still waiting|"
                                  "never (?:arrived|came)|broken|stopped working|complain\\w*"_s)},
         {u"lead"_s, pattern(u"how much|prices?|pricing|quote|wholesale|catering|partnership|collab\\w*|"

@@ -446,6 +446,7 @@ private Q_SLOTS:
         QTest::newRow("a complaint before a lead") << u"Still waiting for my refund on the catering order"_s
                                                    << u"complaint"_s;
         QTest::newRow("spam before all") << u"Earn $500 a day, link in bio. Love you!"_s << u"spam"_s;
+        QTest::newRow("plain link in bio") << u"Cheap sunglasses, link in bio"_s << u"spam"_s;
         QTest::newRow("praise by emoji") << u"Gorgeous 😍"_s << u"praise"_s;
         QTest::newRow("whole words only") << u"Bestow the unpriced cloak"_s << u"none"_s;
         QTest::newRow("nothing") << u"@sam look"_s << u"none"_s;
