@@ -6,13 +6,13 @@
 #include "server/secrets.h"
 #include "server/store.h"
 #include "server/tables.h"
+#include "server/times.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -142,10 +142,9 @@ Account demoAccount(const QString &clientId, const DemoAccount &d, qint64 now)
 }
 
 // The instant of a posting time on a day counted from today in the client's zone.
-qint64 slot(const QTimeZone &zone, const QDateTime &now, int dayOffset, const QString &time)
+qint64 slot(const QString &zone, const QDateTime &now, int dayOffset, const QString &time)
 {
-    const QDate day = now.toTimeZone(zone).date().addDays(dayOffset);
-    return QDateTime(day, QTime::fromString(time, u"HH:mm"_s), zone).toMSecsSinceEpoch();
+    return postingTimeOn(dateInZone(now.toMSecsSinceEpoch(), zone).addDays(dayOffset), time, zone);
 }
 
 } // namespace
@@ -185,7 +184,7 @@ bool seedDemo(Store &store, Tables &tables, const QDateTime &nowTime)
             pictures.append(m);
         }
 
-        const QTimeZone zone(c.timezone.toUtf8());
+        const QString &zone = c.timezone;
         int n = 0;
         auto makePost = [&](const QString &status, std::optional<qint64> at, qint64 created) {
             Post p;

@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -266,12 +265,11 @@ std::optional<qint64> PostsApi::nextFreeSlot(const Client &client, qint64 after)
         taken.insert(q.value(0).toLongLong() / 60000);
     QStringList times = client.postingTimes;
     times.sort();
-    const QTimeZone zone(client.timezone.toUtf8());
-    const QDate first = QDateTime::fromMSecsSinceEpoch(start, zone).date();
+    const QDate first = dateInZone(start, client.timezone);
     for (int day = 0; day < slotSearchDays; ++day) {
         const QDate date = first.addDays(day);
         for (const QString &t : std::as_const(times)) {
-            const qint64 at = QDateTime(date, QTime::fromString(t, u"HH:mm"_s), zone).toMSecsSinceEpoch();
+            const qint64 at = postingTimeOn(date, t, client.timezone);
             if (at > start && !taken.contains(at / 60000))
                 return at;
         }

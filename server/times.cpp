@@ -1,8 +1,12 @@
 #include "server/times.h"
 
+#include "core/format.h"
+#include "core/zone_database.h"
 #include "data/models.h"
 
-#include <QTimeZone>
+#include <QTime>
+
+using namespace Qt::StringLiterals;
 
 namespace corvanel::server {
 
@@ -24,7 +28,18 @@ std::optional<qint64> parseInstant(const QString &text)
 
 bool isZoneName(const QString &name)
 {
-    return name == QLatin1String("UTC") || QTimeZone::isTimeZoneIdAvailable(name.toUtf8());
+    return ZoneDatabase::bundled().contains(name);
+}
+
+QDate dateInZone(qint64 msecs, const QString &zone)
+{
+    return inZone(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), zone).date();
+}
+
+qint64 postingTimeOn(QDate date, const QString &hhmm, const QString &zone)
+{
+    const QTime time = QTime::fromString(hhmm, u"HH:mm"_s);
+    return fromZone(zone, date.year(), date.month(), date.day(), time.hour(), time.minute()).toMSecsSinceEpoch();
 }
 
 } // namespace corvanel::server

@@ -1,6 +1,11 @@
 #include "core/format.h"
 
+#include "core/debug_console.h"
+#include "core/zone_database.h"
+
 #include <QLocale>
+#include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -46,39 +51,61 @@ QString formatFields(QDate date, QTime time, DatePattern pattern)
     return usEnglish().toString(QDateTime(date, time, Qt::UTC), qtFormat(pattern));
 }
 
-// Zone names come from the server, and the tz backend opens "<zoneinfo>/<name>" as given, so a name
-// such as "../../dev/stdin" would reach outside the zone database. Only names shaped like zone
-// names (segments of letters, digits and "_+-:.", none starting with ".") are looked up.
-bool isZoneName(QStringView name)
+// An unknown zone name is reported once, then shown in the machine's zone: times stay readable,
+// and whoever runs the program from a terminal learns why they are not in the client's zone.
+void reportUnknownZone(const QString &zone)
 {
-    if (name.isEmpty())
-        return false;
-    bool segmentStart = true;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u == u'/') {
-            if (segmentStart)
-                return false;
-            segmentStart = true;
-            continue;
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QMutexLocker lock(&mutex);
+    if (reported.size() < 100 && !reported.contains(zone)) {
+        reported.insert(zone);
+        // The name comes from the server: cut and with control characters masked, so that it cannot
+        // forge further lines.
+        QString shown = zone.left(64);
+        for (QChar &c : shown) {
+            if (!c.isPrint())
+                c = u'?';
         }
-        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'+' || u == u'-' || u == u':' || (u == u'.' && !segmentStart);
-        if (!allowed)
-            return false;
-        segmentStart = false;
+        printToDebugConsole(u"Unknown time zone: \""_s + shown + u'"');
     }
-    return !segmentStart;
 }
 
-QTimeZone resolveZone(const QString &zone)
+std::shared_ptr<const ZoneRules> machineZone()
 {
-    if (isZoneName(zone)) {
-        QTimeZone tz(zone.toLatin1());
-        if (tz.isValid())
-            return tz;
+    static const std::shared_ptr<const ZoneRules> machine = [] {
+        const QString id = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        if (auto rules = ZoneDatabase::bundled().rules(id))
+            return rules;
+        reportUnknownZone(id);
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        return std::make_shared<const ZoneRules>(
+            ZoneRules::fixed(system.offsetFromUtc(QDateTime::currentDateTimeUtc())));
+    }();
+    return machine;
+}
+
+// The zone's rules; an empty name stands for the machine's zone, and so does an unknown one, which
+// is reported.
+std::shared_ptr<const ZoneRules> resolveZone(const QString &zone)
+{
+    if (!zone.isEmpty()) {
+        if (auto rules = ZoneDatabase::bundled().rules(zone))
+            return rules;
+        reportUnknownZone(zone);
     }
-    return QTimeZone::systemTimeZone();
+    return machineZone();
+}
+
+qint64 secondsOf(const QDateTime &instant)
+{
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+}
+
+QDateTime inRules(const QDateTime &instant, const ZoneRules &rules)
+{
+    return instant.toOffsetFromUtc(rules.offsetAt(secondsOf(instant)));
 }
 
 } // namespace
@@ -95,7 +122,7 @@ QString formatPattern(QDate date, DatePattern pattern)
 
 QDateTime inZone(const QDateTime &instant, const QString &zone)
 {
-    return instant.toTimeZone(resolveZone(zone));
+    return inRules(instant, *resolveZone(zone));
 }
 
 QDateTime fromZone(const QString &zone, int year, int month, int day, int hour, int minute)
@@ -104,14 +131,8 @@ QDateTime fromZone(const QString &zone, int year, int month, int day, int hour, 
     const QTime time(hour, minute);
     if (!date.isValid() || !time.isValid())
         return {};
-    const QTimeZone tz = resolveZone(zone);
-    const QDateTime local(date, time, tz);
-    if (local.isValid())
-        return local.toUTC();
-    // The time lies in a gap where the clocks jump forward: read it with the offset in force before
-    // the jump, which lands the same distance past the jump. A day earlier that offset still holds.
-    const int offsetBefore = QDateTime(date.addDays(-1), time, tz).offsetFromUtc();
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetBefore);
+    const qint64 wall = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    return QDateTime::fromSecsSinceEpoch(resolveZone(zone)->instantOfLocal(wall), Qt::UTC);
 }
 
 QString shortZone(const QString &zone)
@@ -123,9 +144,9 @@ QString shortZone(const QString &zone)
 
 QString formatDay(const QDateTime &instant, const QString &zone, const QDateTime &now)
 {
-    const QTimeZone tz = resolveZone(zone);
-    const QDateTime local = instant.toTimeZone(tz);
-    const QDate today = now.toTimeZone(tz).date();
+    const auto rules = resolveZone(zone);
+    const QDateTime local = inRules(instant, *rules);
+    const QDate today = inRules(now, *rules).date();
     switch (today.daysTo(local.date())) {
     case 0: return u"Today"_s;
     case 1: return u"Tomorrow"_s;

@@ -10,7 +10,9 @@ namespace corvanel {
 
 // The short texts that screens show for instants, durations and amounts, in United States English.
 // Instants are UTC; a zone is an IANA name as the server gives it for a client ("Europe/London").
-// A zone name that cannot be resolved, or an empty one, stands for the machine's own zone.
+// Zones are looked up in the zone database that ships with the program (zone_database.h), the same on
+// every platform. An empty zone name stands for the machine's own zone; so does a name the database
+// does not know, which is reported on the debug console.
 // Functions that depend on the present moment take it as `now` (from the injected Clock).
 
 // The date and time patterns the screens use, each with its en-US output for Wednesday 4 March 2026,

@@ -1,6 +1,6 @@
 #include "features/clients/zone_picker_model.h"
 
-#include <QTimeZone>
+#include "core/zone_database.h"
 
 #include <algorithm>
 
@@ -11,8 +11,7 @@ namespace corvanel {
 QStringList pickableZones()
 {
     QStringList zones{u"UTC"_s};
-    for (const QByteArray &id : QTimeZone::availableTimeZoneIds()) {
-        const QString name = QString::fromUtf8(id);
+    for (const QString &name : ZoneDatabase::bundled().names()) {
         if (name.contains(u'/') && !name.startsWith(u"Etc/"_s))
             zones.append(name);
     }
