@@ -6,12 +6,31 @@
 #include "data/models.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
 namespace corvanel {
 
 using When = ComposerDraft::When;
+
+namespace {
+
+// Per mode, in the order of When: the footer button's label and the success overlay's word.
+struct ModeWords
+{
+    QStringView button;
+    QStringView doneWord;
+};
+constexpr ModeWords modeWords[] = {
+    {u"Add to queue", u"Scheduled"},
+    {u"Schedule", u"Scheduled"},
+    {u"Post now", u"Publishing"},
+    {u"Save draft", u"Saved"},
+};
+static_assert(std::size(modeWords) == int(When::Draft) + 1);
+
+} // namespace
 
 // The server's check is read strictly: a reply of another shape is an error, never a partial check.
 PreviewIssue PreviewIssue::fromJson(const QJsonObject &json)
@@ -258,17 +277,9 @@ QString buttonLabel(const ComposerFacts &facts)
 {
     if (facts.uploading)
         return u"Uploading…"_s;
-    switch (facts.draft.when) {
-    case When::Queue:
-        return u"Add to queue"_s;
-    case When::Pick:
-        return facts.editing ? u"Save"_s : u"Schedule"_s;
-    case When::Now:
-        return u"Post now"_s;
-    case When::Draft:
-        return u"Save draft"_s;
-    }
-    return {};
+    if (facts.draft.when == When::Pick && facts.editing)
+        return u"Save"_s;
+    return modeWords[int(facts.draft.when)].button.toString();
 }
 
 bool buttonEnabled(const ComposerFacts &facts)
@@ -278,16 +289,7 @@ bool buttonEnabled(const ComposerFacts &facts)
 
 QString doneWord(When mode)
 {
-    switch (mode) {
-    case When::Draft:
-        return u"Saved"_s;
-    case When::Now:
-        return u"Publishing"_s;
-    case When::Queue:
-    case When::Pick:
-        break;
-    }
-    return u"Scheduled"_s;
+    return modeWords[int(mode)].doneWord.toString();
 }
 
 } // namespace corvanel
