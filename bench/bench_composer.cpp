@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     world.seed();
     world.selectClient(u"c1"_s);
     auto composer = world.open();
-    std::printf("selected accounts: %lld\n", static_cast<long long>(composer->accountIds().size()));
+    std::printf("selected accounts: %lld\n", static_cast<long long>(composer->draft().accounts.size()));
 
     const QString base = caption2000();
     composer->setCaption(base);

@@ -269,7 +269,7 @@ QtObject {
     function queueSteps(name, caption, pending) {
         step(name + ": ready to queue", null, () => {
             const c = composer()
-            return c.whenText.startsWith("Next free slot: ") && !c.footerFirstIsIssue && !c.uploading
+            return c.whenText.startsWith("Next free slot: ") && !c.footerFirstIsIssue && !c.media.uploading
         })
         step(name + ": Add to queue", () => {
             const c = composer()

@@ -1,11 +1,12 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Composer
 
 // The accounts of the client as chips: selected ones are posted to. Accounts that need reconnecting
 // are dimmed and ignore taps. A client without accounts says how to connect one.
 Item {
     id: root
-    property var composer
+    required property Composer composer
 
     visible: composer.hasClient
     implicitHeight: composer.noAccountsText !== "" ? none.implicitHeight : chips.implicitHeight

@@ -1,10 +1,11 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Composer
 
 // The main caption: 6 to 16 lines, then it scrolls.
 GrowingTextArea {
     id: root
-    property var composer
+    required property Composer composer
 
     function takeFocus() { field.forceActiveFocus() }
 

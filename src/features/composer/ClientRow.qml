@@ -1,15 +1,17 @@
 import QtQuick
 import QtQuick.Layouts
 import Corvanel.Design
+import Corvanel.Composer
+import Corvanel.State
 
 // Which client the post is for: a card with the client's avatar and name, and "Change" when another
 // client may be chosen (a new post, with more than one active client).
 Pressable {
     id: root
-    property var composer
+    required property Composer composer
     signal changeClient()
 
-    readonly property var client: composer.client
+    readonly property clientView client: composer.client
 
     implicitHeight: row.implicitHeight + 24
     tapEnabled: composer.canChangeClient

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
 import Corvanel.Design
+import Corvanel.Composer
 
 // Always in view under the sections: the first problem that blocks sending (or what will happen),
 // the time, cost and upload line, and the button that sends in the chosen mode.
 Rectangle {
     id: root
-    property var composer
+    required property Composer composer
 
     implicitHeight: row.implicitHeight + 24
     color: Theme.colors.elevated

@@ -12,7 +12,7 @@ AdaptiveSheet {
     fullHeight: true
 
     // The composer of the opening on screen; null while closed.
-    readonly property var composer: content.item ? content.item.composer : null
+    readonly property Composer composer: content.item ? content.item.composer : null
 
     property var _at: null
     property var _editing: null

@@ -100,7 +100,8 @@ Item {
             }
             MediaStrip {
                 width: parent.width
-                composer: sheetState
+                strip: sheetState.media
+                canAdd: sheetState.hasClient
                 onAddFiles: fileDialog.open()
                 onAddFromLibrary: library.show(sheetState.clientId)
             }

@@ -6,7 +6,7 @@ import Corvanel.Composer
 // bold beyond it.
 Flow {
     id: root
-    property var composer
+    required property Composer composer
 
     visible: composer.counters.count > 0
     spacing: 12

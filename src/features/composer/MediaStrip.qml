@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
 import Corvanel.Posts
+import Corvanel.Composer
 
 // The post's media as a row of square tiles, reordered by dragging a ready tile; uploads show their
 // progress, failed ones a retry. Beside it the add tiles: files from disk and the client's library.
 Item {
     id: root
-    property var composer
+    required property AttachmentStrip strip
+    // Files and library items can be added (there is a client).
+    required property bool canAdd
     signal addFiles()
     signal addFromLibrary()
 
@@ -49,7 +52,7 @@ Item {
 
         Repeater {
             id: tiles
-            model: root.composer.attachments
+            model: root.strip.attachments
             delegate: Item {
                 id: tile
                 required property int index
@@ -108,7 +111,7 @@ Item {
                             anchors.centerIn: parent
                             icon: "arrow_clockwise"
                             tooltip: "Retry upload"
-                            onClicked: root.composer.retryAttachment(tile.index)
+                            onClicked: root.strip.retry(tile.index)
                         }
                     }
 
@@ -127,7 +130,7 @@ Item {
                                 root.dragFrom = -1
                                 root.dragTo = -1
                                 if (from !== to)
-                                    root.composer.moveAttachment(from, to)
+                                    root.strip.move(from, to)
                             }
                         }
                         onTranslationChanged: {
@@ -147,7 +150,7 @@ Item {
                         radius: 10
                         pressedScale: 0.9
                         semanticLabel: "Remove"
-                        onTapped: root.composer.removeAttachment(tile.index)
+                        onTapped: root.strip.remove(tile.index)
                         Rectangle {
                             anchors.fill: parent
                             radius: 10
@@ -171,7 +174,7 @@ Item {
                     height: crop.implicitHeight + 4
                     radius: 6
                     semanticLabel: tile.cropAccessibleLabel
-                    onTapped: root.composer.cycleCrop(tile.index)
+                    onTapped: root.strip.cycleCrop(tile.index)
                     TamvoLabel {
                         id: crop
                         anchors.centerIn: parent
@@ -192,7 +195,7 @@ Item {
         AddTile {
             icon: "plus"
             label: "Add"
-            enabled: root.composer.hasClient
+            enabled: root.canAdd
             semanticLabel: "Add photos or videos"
             onTapped: root.addFiles()
         }
@@ -200,7 +203,7 @@ Item {
             small: true
             icon: "photo_on_rectangle"
             label: "Library"
-            enabled: root.composer.hasClient
+            enabled: root.canAdd
             semanticLabel: "Choose from library"
             onTapped: root.addFromLibrary()
         }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
 import Corvanel.Design
+import Corvanel.Composer
 
 // Per-account options: each selected account's Instagram format and its own caption. Folded by
 // default; shown when two or more accounts are selected or one is on Instagram.
 Column {
     id: root
-    property var composer
+    required property Composer composer
 
     visible: composer.overridesVisible
 

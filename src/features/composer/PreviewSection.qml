@@ -1,12 +1,13 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Composer
 import Corvanel.Posts
 
 // How the post will look: the first selected account of the chosen platform, with a switch when
 // the accounts span two or more platforms.
 Column {
     id: root
-    property var composer
+    required property Composer composer
 
     visible: composer.previewVisible
     spacing: 12

@@ -1,11 +1,12 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Composer
 
 // The further parts of an X thread, each with its count against 280; shown when an X account is
 // selected.
 Column {
     id: root
-    property var composer
+    required property Composer composer
 
     visible: composer.threadVisible
     spacing: 8

@@ -6,7 +6,7 @@ import Corvanel.Composer
 // what that means, and in "Pick time" it opens the time sheet.
 Column {
     id: root
-    property var composer
+    required property Composer composer
 
     spacing: 8
 

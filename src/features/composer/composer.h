@@ -1,8 +1,9 @@
 #pragma once
 
 #include "data/models.h"
-#include "data/uploads.h"
+#include "features/composer/attachment_strip.h"
 #include "features/composer/composer_rules.h"
+#include "features/composer/composer_submission.h"
 #include "features/composer/keyed_rows_model.h"
 #include "features/posts/previews/previews.h"
 #include "state/record_models.h"
@@ -16,9 +17,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -31,9 +32,10 @@ class AppState;
 class Clock;
 class Repository;
 
-// The composer's state while its sheet is open: what the user wrote, for which client and accounts,
-// with which media and when it goes out; every text, colour and enabled state the sheet shows; the
-// unsent post kept in the cache; the server's check; and the submission.
+// The composer's state while its sheet is open: what the user wrote (a ComposerDraft), for which
+// client and accounts, with which media (its AttachmentStrip) and when it goes out; every text, colour
+// and enabled state the sheet shows (the rules of composer_rules.h read from `facts()`); the unsent
+// post kept in the cache; and, through its ComposerSubmission, the server's check and the submission.
 //
 // The sheet creates one per opening. Its inputs `editing` (a Post, or null for a new post) and `at`
 // (a date-time for a new post at a given time, or null) are read once when the object is complete
@@ -47,6 +49,7 @@ class Composer : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_EXTENDED_NAMESPACE(corvanel::ComposerDraft)
     Q_INTERFACES(QQmlParserStatus)
     Q_MOC_INCLUDE("data/repository.h")
 
@@ -113,16 +116,10 @@ class Composer : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString threadButtonLabel READ threadButtonLabel NOTIFY threadChanged)
 
     // ---- media strip
-    // The attachments, in order. Roles: key (media id, or the upload's id while it has none), state
-    // ("ready", "uploading", "failed"; a delegate reads it through `model`, as Item has a state of its own), progress (0..1), kind ("image", "video", empty while
-    // uploading), storageKey, thumbKey, crop, showsCrop (ready images), cropLabel ("Crop " crop),
-    // cropAccessibleLabel ("Crop " crop ". Change crop").
-    Q_PROPERTY(corvanel::KeyedRowsModel *attachments READ attachments CONSTANT)
-    // Some attachment is still uploading (not ready and not failed).
-    Q_PROPERTY(bool uploading READ isUploading NOTIFY mediaChanged)
+    Q_PROPERTY(corvanel::AttachmentStrip *media READ media CONSTANT)
 
     // ---- when
-    Q_PROPERTY(corvanel::Composer::When when READ when NOTIFY whenChanged)
+    Q_PROPERTY(corvanel::ComposerDraft::When when READ when NOTIFY whenChanged)
     // The picked time (mode Pick) and the client's next free slot (mode Queue); invalid when absent.
     Q_PROPERTY(QDateTime pickedTime READ pickedTime NOTIFY whenChanged)
     Q_PROPERTY(QDateTime queueSlot READ queueSlot NOTIFY whenChanged)
@@ -171,15 +168,8 @@ class Composer : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString doneWord READ doneWord NOTIFY submissionChanged)
 
 public:
-    // The modes of sending, in the order the "When" control shows them.
-    enum class When
-    {
-        Queue,
-        Pick,
-        Now,
-        Draft,
-    };
-    Q_ENUM(When)
+    // The modes of sending; QML reads them as Composer.Queue and so on.
+    using When = ComposerDraft::When;
 
     // The colour of a counter's text.
     enum class Tone
@@ -191,9 +181,6 @@ public:
     Q_ENUM(Tone)
 
     static constexpr int saveDelayMs = 400;
-    static constexpr int checkDelayMs = 700;
-    static constexpr int closeDelayMs = 650;
-    static constexpr int reducedCloseDelayMs = 200;
 
     // Reads the program's state (AppState::instance()). Without one (a view shown on its own) it stays
     // empty and never opens.
@@ -241,25 +228,16 @@ public:
     Q_INVOKABLE void setThreadPart(int index, const QString &text);
     Q_INVOKABLE void removeThreadPart(int index);
 
-    // Starts an upload per file (local file URLs); files the upload manager does not take are skipped
-    // without a message. Needs a client.
+    // Starts an upload per file (local file URLs) into the strip; files the upload manager does not
+    // take are skipped without a message. Needs a client.
     Q_INVOKABLE void addFiles(const QList<QUrl> &files);
-    // Adds library items (each a MediaItem held in the QVariant) in order, skipping any whose media id
-    // is already in the strip. Needs a client.
+    // Adds library items (each a MediaItem held in the QVariant) to the strip. Needs a client.
     Q_INVOKABLE void addLibraryItems(const QVariantList &items);
     void addLibraryItems(const QList<MediaItem> &items);
-    // Removes an attachment; an upload still running is cancelled.
-    Q_INVOKABLE void removeAttachment(int index);
-    // Tries a failed upload again and waits for it.
-    Q_INVOKABLE void retryAttachment(int index);
-    // Next crop of a ready image: "1:1" → "4:5" → "9:16" → "1:1" (anything else → "1:1").
-    Q_INVOKABLE void cycleCrop(int index);
-    // A finished drag: the attachment ends up at index `to`.
-    Q_INVOKABLE void moveAttachment(int from, int to);
 
     // Chooses the mode. Returns true (and emits timeSheetRequested) when the time sheet must open:
     // mode Pick with no time picked yet and a client.
-    Q_INVOKABLE bool setWhen(corvanel::Composer::When mode);
+    Q_INVOKABLE bool setWhen(corvanel::ComposerDraft::When mode);
     // The "When" line was pressed (mode Pick): asks for the time sheet when there is a client.
     Q_INVOKABLE void chooseTime();
     // The time sheet returned an instant.
@@ -272,31 +250,12 @@ public:
 
     // ---- C++ side (the same, awaitable, for tests and benchmarks)
     QCoro::Task<> submitAsync(bool asDraft);
-    QCoro::Task<> fetchServerPreview();
-    QCoro::Task<> restoreDraft();
-    // The unsent post as it would be saved now.
-    QJsonObject snapshot() const;
+    // The unsent post as it would be saved now, with the strip's ready media.
+    ComposerDraft draft() const;
     QString draftKey() const;
-
-    // The derived values the footer and the submission use.
-    QStringList localIssues() const;
-    QStringList serverIssues() const;
-    QString confirmation() const;
-    std::optional<Timestamp> effectiveTime() const;
-    double estimatedCost() const;
-    QJsonObject optionsFor(const Account &account) const;
-    QList<PostMedia> readyMedia() const;
-    QList<PostTarget> targets() const;
+    // What the rules read now.
+    ComposerFacts facts() const;
     QList<Account> selectedAccounts() const;
-    QStringList accountIds() const { return m_accounts; }
-    const std::optional<PreviewResult> &serverPreview() const { return m_serverPreview; }
-    bool isStale() const { return m_stale; }
-    QString textFor(const QString &accountId) const;
-    QStringList threadTexts() const;
-    QString igFormatOf(const QString &accountId) const;
-    std::optional<QString> overrideOf(const QString &accountId) const;
-    // The crop of each attachment, in order.
-    QStringList crops() const;
 
     // Property readers.
     QVariant editingInput() const { return m_editingInput; }
@@ -305,8 +264,8 @@ public:
     void setAtInput(const QVariant &at);
     bool isEditing() const { return m_editing.has_value(); }
     QString title() const;
-    bool draftEnabled() const { return !m_busy; }
-    QString clientId() const { return m_clientId.value_or(QString()); }
+    bool draftEnabled() const { return !isBusy(); }
+    QString clientId() const { return m_draft.clientId.value_or(QString()); }
     ClientView clientView() const;
     bool hasClient() const { return client().has_value(); }
     QString clientName() const;
@@ -314,7 +273,7 @@ public:
     QString clientRowLabel() const;
     KeyedRowsModel *accountChips() const { return m_chips.get(); }
     QString noAccountsText() const;
-    QString caption() const { return m_caption; }
+    QString caption() const { return m_draft.caption; }
     KeyedRowsModel *counters() const { return m_counters.get(); }
     bool overridesVisible() const;
     bool showOverrides() const { return m_showOverrides; }
@@ -322,30 +281,29 @@ public:
     bool threadVisible() const;
     KeyedRowsModel *threadParts() const { return m_threadModel.get(); }
     QString threadButtonLabel() const;
-    KeyedRowsModel *attachments() const { return m_attachmentModel.get(); }
-    bool isUploading() const;
-    When when() const { return m_when; }
+    AttachmentStrip *media() const { return m_media.get(); }
+    When when() const { return m_draft.when; }
     QDateTime pickedTime() const;
     QDateTime queueSlot() const;
     QString whenText() const;
-    bool whenIsPick() const { return m_when == When::Pick; }
+    bool whenIsPick() const { return m_draft.when == When::Pick; }
     QDateTime timeSheetInitial() const;
     QString zone() const;
-    bool previewVisible() const { return !m_accounts.isEmpty() && !selectedAccounts().isEmpty(); }
+    bool previewVisible() const { return !m_draft.accounts.isEmpty() && !selectedAccounts().isEmpty(); }
     QVariantList previewPlatforms() const;
     QString previewPlatform() const;
     QString previewAccountId() const;
     bool previewIsInstagram() const;
     InstagramPreviewView instagramPreview() const;
     XPreviewView xPreview() const;
-    QString footerFirstLine() const;
-    bool footerFirstIsIssue() const;
-    QString footerSecondLine() const;
-    QString buttonLabel() const;
-    bool buttonEnabled() const;
-    bool isBusy() const { return m_busy; }
-    bool isDone() const { return m_done; }
-    QString doneWord() const;
+    QString footerFirstLine() const { return corvanel::footerFirstLine(facts()); }
+    bool footerFirstIsIssue() const { return corvanel::footerFirstIsIssue(facts()); }
+    QString footerSecondLine() const { return corvanel::footerSecondLine(facts()); }
+    QString buttonLabel() const { return corvanel::buttonLabel(facts()); }
+    bool buttonEnabled() const { return corvanel::buttonEnabled(facts()); }
+    bool isBusy() const { return m_submission->isBusy(); }
+    bool isDone() const { return m_submission->isDone(); }
+    QString doneWord() const { return corvanel::doneWord(m_submission->doneMode()); }
 
 Q_SIGNALS:
     void inputsChanged();
@@ -355,7 +313,6 @@ Q_SIGNALS:
     void captionChanged();
     void showOverridesChanged();
     void threadChanged();
-    void mediaChanged();
     void whenChanged();
     void previewChanged();
     void footerChanged();
@@ -374,46 +331,23 @@ Q_SIGNALS:
 private:
     Composer(AppState *state, QObject *parent);
 
-    struct Attachment
-    {
-        std::optional<QString> mediaId{};
-        std::optional<MediaBrief> item{};
-        QPointer<UploadTask> task{};
-        QString taskId{};
-        QString crop = QStringLiteral("4:5");
-        // The task's state when last looked at, so that each end of an upload is acted on once.
-        UploadState seen = UploadState::Uploading;
-
-        bool ready() const { return mediaId.has_value() && item.has_value(); }
-        // "ready", "uploading" or "failed" (an upload that has gone counts as failed).
-        QString state() const;
-    };
-    struct ThreadPart
-    {
-        int key = 0;
-        QString text{};
-    };
-
     std::optional<Client> client() const;
     Clock &clock() const;
+    // Makes the composer show `draft`: the one way its state is filled, on opening and on restoring.
+    void apply(const ComposerDraft &draft);
     void changed();
-    void selectDefaultAccounts();
+    // The accounts of the client that can be posted to, in the application state's order.
+    QStringList defaultAccountsOf(const std::optional<QString> &clientId) const;
     void refreshQueueSlot();
     QCoro::Task<> loadQueueSlot(Client client, quint64 generation);
     QCoro::Task<> saveDraft();
-    // Follows an upload's progress and its end: done makes the attachment ready (a change), failed
-    // leaves it with its retry action after one error notice.
-    void listenTo(UploadTask *task);
-    void uploadChanged(UploadTask *task);
-    void appendThreadPart(const QString &text);
-    QString platformOf(const QString &accountId) const;
+    QCoro::Task<> restoreDraft();
 
     // Rebuilds the models and tells the views what may have changed.
     void refreshAccounts();
     void refreshCounters();
     void refreshOptions();
     void refreshThread();
-    void refreshMedia();
     void refreshPreview();
     void refreshFooter();
 
@@ -427,27 +361,17 @@ private:
     QVariant m_atInput{};
 
     std::optional<Post> m_editing{};
-    QString m_caption{};
-    std::optional<QString> m_clientId{};
-    QStringList m_accounts{};
-    QHash<QString, QString> m_overrides{};
-    QHash<QString, QString> m_igFormat{};
-    QList<ThreadPart> m_thread{};
+    // What the user wrote; its media live in m_media.
+    ComposerDraft m_draft{};
+    // A stable key per thread part, beside m_draft.thread, so that a field keeps its focus while the
+    // parts before it go.
+    QList<int> m_threadKeys{};
     int m_nextThreadKey = 0;
-    QList<Attachment> m_media{};
-    When m_when = When::Queue;
-    std::optional<Timestamp> m_picked{};
     std::optional<Timestamp> m_queueSlot{};
     bool m_showOverrides = false;
     QString m_previewPlatform = QStringLiteral("instagram");
-    std::optional<PreviewResult> m_serverPreview{};
-    bool m_busy = false;
-    bool m_done = false;
-    When m_doneMode = When::Queue;
-    bool m_stale = false;
-    // The debounces of saving and checking, restarted by every change.
+    // The pause before the unsent post is saved, restarted by every change.
     QTimer m_saveTimer;
-    QTimer m_checkTimer;
     // Only the latest look-up of the next free slot is kept (the client may change meanwhile).
     quint64 m_slotGeneration = 0;
 
@@ -455,7 +379,8 @@ private:
     std::unique_ptr<KeyedRowsModel> m_counters;
     std::unique_ptr<KeyedRowsModel> m_options;
     std::unique_ptr<KeyedRowsModel> m_threadModel;
-    std::unique_ptr<KeyedRowsModel> m_attachmentModel;
+    std::unique_ptr<AttachmentStrip> m_media;
+    std::unique_ptr<ComposerSubmission> m_submission;
 };
 
 } // namespace corvanel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/composer/composer_draft.h"
+
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -9,7 +12,8 @@
 namespace corvanel {
 
 // The composer's rules that need no state: the server's check of a post as records, the counters,
-// the crop cycle and the local cost of a text on X.
+// the crop cycle, what blocks sending, and every text of the footer and the "When" line, each a
+// function of the values in ComposerFacts.
 
 // One finding of the server's check for one target.
 struct PreviewIssue
@@ -58,6 +62,10 @@ struct PreviewResult
 
 // "Instagram" for "instagram", "X" for "x", the value itself otherwise.
 QString platformLabel(const QString &platform);
+// "@" and the handle.
+QString atHandle(const QString &handle);
+// The account can be posted to: connected or expiring.
+bool canPostWith(const Account &account);
 
 // A counter under the caption for one platform.
 struct CaptionCounter
@@ -85,5 +93,53 @@ double xTextCost(const QString &text);
 
 // "a" / "a and b" / "a, b and c".
 QString joinPhrases(const QStringList &phrases);
+
+// What the composer's rules read: the draft and what the program knows around it.
+struct ComposerFacts
+{
+    ComposerDraft draft{};
+    // The draft's client, when it is known.
+    std::optional<Client> client{};
+    // The draft's accounts that are known, in the draft's order.
+    QList<Account> selected{};
+    // Every tile of the media strip, ready or not.
+    qsizetype attachments = 0;
+    // Some tile is still uploading.
+    bool uploading = false;
+    // The server's last check, and whether a change has been made since it was asked for.
+    std::optional<PreviewResult> serverPreview{};
+    bool stale = false;
+    // The client's next free posting time.
+    std::optional<Timestamp> queueSlot{};
+    bool editing = false;
+    QDateTime now{};
+};
+
+// "Choose a client.", "Choose at least one account.", the length, media and connection of each
+// account, and a picked time that has passed; in that order, each once.
+QStringList localIssues(const ComposerFacts &facts);
+// "@" handle ": " message for each blocking finding of a check that is not stale.
+QStringList serverIssues(const ComposerFacts &facts);
+// "Posting to @a on Instagram and @b on X", "Draft for …", or "No accounts selected".
+QString confirmation(const ComposerFacts &facts);
+// The cost on X in US dollars: the server's estimate when a check is held, else the local one.
+double estimatedCost(const ComposerFacts &facts);
+// When the post goes out: the slot, the picked time, now; none for a draft.
+std::optional<Timestamp> effectiveTime(const ComposerFacts &facts);
+// The client's time zone, or "UTC" without a client.
+QString zoneOf(const ComposerFacts &facts);
+// The line under the mode control.
+QString whenText(const ComposerFacts &facts);
+
+// The footer: the first issue (local, then the server's) or the confirmation; the line of time,
+// cost, the server's first warning and "Uploading…"; the button's label and whether it can be pressed
+// (not while uploading, not without a client; issues do not disable it).
+QString footerFirstLine(const ComposerFacts &facts);
+bool footerFirstIsIssue(const ComposerFacts &facts);
+QString footerSecondLine(const ComposerFacts &facts);
+QString buttonLabel(const ComposerFacts &facts);
+bool buttonEnabled(const ComposerFacts &facts);
+// The success overlay's word for a submission in `mode`.
+QString doneWord(ComposerDraft::When mode);
 
 } // namespace corvanel

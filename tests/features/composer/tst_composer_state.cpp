@@ -15,7 +15,7 @@ namespace {
 // Makes exactly `wanted` the selected accounts, in that order.
 void selectOnly(Composer &composer, const QStringList &wanted)
 {
-    for (const QString &id : composer.accountIds())
+    for (const QString &id : composer.draft().accounts)
         composer.toggleAccount(id);
     for (const QString &id : wanted)
         composer.toggleAccount(id);
@@ -64,8 +64,8 @@ private Q_SLOTS:
         auto composer = world.open();
 
         QVERIFY(!composer->hasClient());
-        QVERIFY(composer->accountIds().isEmpty());
-        QCOMPARE(composer->localIssues(), (QStringList{u"Choose a client."_s, u"Choose at least one account."_s}));
+        QVERIFY(composer->draft().accounts.isEmpty());
+        QCOMPARE(corvanel::localIssues(composer->facts()), (QStringList{u"Choose a client."_s, u"Choose at least one account."_s}));
         QCOMPARE(composer->footerFirstLine(), u"Choose a client."_s);
         QCOMPARE(composer->clientRowLabel(), u"Client: none"_s);
         QVERIFY(!composer->buttonEnabled());
@@ -79,7 +79,7 @@ private Q_SLOTS:
             // No client chosen: the first active client by name, with every account it can post to.
             auto composer = world.open();
             QCOMPARE(composer->clientId(), u"c1"_s);
-            QCOMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
+            QCOMPARE(composer->draft().accounts, (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
             QCOMPARE(column(*composer->accountChips(), u"enabled"_s),
                      (QStringList{u"true"_s, u"true"_s, u"true"_s, u"true"_s, u"false"_s}));
             QCOMPARE(composer->when(), Composer::When::Queue);
@@ -93,7 +93,7 @@ private Q_SLOTS:
         const QDateTime at = worldStart().addDays(2);
         auto composer = world.open(at);
         QCOMPARE(composer->clientId(), u"c2"_s);
-        QVERIFY(composer->accountIds().isEmpty());
+        QVERIFY(composer->draft().accounts.isEmpty());
         QCOMPARE(composer->noAccountsText(),
                  u"Cedar has no connected accounts yet. Connect one in Settings → Clients."_s);
         QCOMPARE(composer->counters()->count(), 0);
@@ -108,15 +108,15 @@ private Q_SLOTS:
         World world;
         world.seed(true, false);
         auto composer = world.open();
-        QVERIFY(composer->accountIds().isEmpty());
+        QVERIFY(composer->draft().accounts.isEmpty());
         world.addAccounts();
-        QTRY_COMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
+        QTRY_COMPARE(composer->draft().accounts, (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
 
         composer->toggleAccount(u"ig1"_s);
         const Account late = makeAccount(u"ig3"_s, u"c1"_s, u"instagram"_s, u"f"_s);
         finish(world.db.upsertAll({CachedEntity{u"account"_s, late.id, late.clientId, {}, {}, late.toJson()}})).result();
         QTRY_COMPARE(world.state->accounts().size(), 6);
-        QCOMPARE(composer->accountIds(), (QStringList{u"ig2"_s, u"x1"_s, u"x2"_s}));
+        QCOMPARE(composer->draft().accounts, (QStringList{u"ig2"_s, u"x1"_s, u"x2"_s}));
     }
 
     void editedPostStartValues_data()
@@ -148,18 +148,18 @@ private Q_SLOTS:
         QCOMPARE(composer->title(), u"Edit post"_s);
         QCOMPARE(composer->caption(), u"Spring is here"_s);
         // An account that lost its connection stays selected and says so.
-        QCOMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"x3"_s}));
-        QVERIFY(composer->localIssues().contains(u"@d needs to be reconnected."_s));
-        QCOMPARE(composer->overrideOf(u"ig1"_s), u"Spring, in pictures"_s);
+        QCOMPARE(composer->draft().accounts, (QStringList{u"ig1"_s, u"x3"_s}));
+        QVERIFY(corvanel::localIssues(composer->facts()).contains(u"@d needs to be reconnected."_s));
+        QCOMPARE(composer->draft().overrideOf(u"ig1"_s), u"Spring, in pictures"_s);
         QVERIFY(composer->showOverrides());
-        QCOMPARE(composer->igFormatOf(u"ig1"_s), u"reel"_s);
-        QCOMPARE(composer->threadTexts(), (QStringList{u"Part two"_s, u"3"_s}));
-        QCOMPARE(composer->crops(), QStringList{u"1:1"_s});
-        QCOMPARE(composer->readyMedia().size(), 1);
+        QCOMPARE(composer->draft().igFormatOf(u"ig1"_s), u"reel"_s);
+        QCOMPARE(composer->draft().thread, (QStringList{u"Part two"_s, u"3"_s}));
+        QCOMPARE(composer->media()->crops(), QStringList{u"1:1"_s});
+        QCOMPARE(composer->media()->readyMedia().size(), 1);
         QCOMPARE(composer->when(), when);
         if (scheduledAt)
             QCOMPARE(composer->pickedTime(), scheduledAt->toDateTime());
-        QCOMPARE(composer->localIssues().contains(u"That time has passed."_s), timePassed);
+        QCOMPARE(corvanel::localIssues(composer->facts()).contains(u"That time has passed."_s), timePassed);
         QVERIFY(!composer->canChangeClient());
         QCOMPARE(composer->clientRowLabel(), u"Client: Bloom"_s);
         QVERIFY(!composer->captionTakesFocus(1600));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         if (pickedSecondsAgo >= 0)
             composer->pickTime(world.clock.now().addSecs(-pickedSecondsAgo));
 
-        QCOMPARE(composer->localIssues(), issues);
+        QCOMPARE(corvanel::localIssues(composer->facts()), issues);
         QCOMPARE(composer->footerFirstIsIssue(), !issues.isEmpty());
         if (!issues.isEmpty())
             QCOMPARE(composer->footerFirstLine(), issues.first());
@@ -248,11 +248,11 @@ private Q_SLOTS:
         auto composer = world.open();
 
         selectOnly(*composer, {u"ig1"_s, u"x1"_s, u"x2"_s});
-        QCOMPARE(composer->confirmation(), u"Posting to @a on Instagram, @b on X and @c on X"_s);
+        QCOMPARE(corvanel::confirmation(composer->facts()), u"Posting to @a on Instagram, @b on X and @c on X"_s);
         composer->setWhen(Composer::When::Draft);
-        QCOMPARE(composer->confirmation(), u"Draft for @a on Instagram, @b on X and @c on X"_s);
+        QCOMPARE(corvanel::confirmation(composer->facts()), u"Draft for @a on Instagram, @b on X and @c on X"_s);
         selectOnly(*composer, {});
-        QCOMPARE(composer->confirmation(), u"No accounts selected"_s);
+        QCOMPARE(corvanel::confirmation(composer->facts()), u"No accounts selected"_s);
 
         // One X account: a caption with a link and two thread parts without, one part of spaces only.
         selectOnly(*composer, {u"x1"_s});
@@ -261,8 +261,8 @@ private Q_SLOTS:
             composer->addThreadPart();
             composer->setThreadPart(composer->threadParts()->count() - 1, part);
         }
-        QVERIFY(qFuzzyCompare(composer->estimatedCost(), 0.23));
-        QCOMPARE(composer->optionsFor(makeAccount(u"x1"_s, u"c1"_s, u"x"_s, u"b"_s)),
+        QVERIFY(qFuzzyCompare(corvanel::estimatedCost(composer->facts()), 0.23));
+        QCOMPARE(composer->draft().optionsFor(makeAccount(u"x1"_s, u"c1"_s, u"x"_s, u"b"_s)),
                  (QJsonObject{{u"thread"_s, QJsonArray{u"Two"_s, u"Three"_s}}}));
 
         // Draft: no time; cost only.
@@ -389,10 +389,10 @@ private Q_SLOTS:
         composer->setCaption(u"Main"_s);
         composer->addOverride(u"ig1"_s);
         composer->setCaption(u"Main, later"_s);
-        QCOMPARE(composer->textFor(u"ig1"_s), u"Main"_s);
+        QCOMPARE(composer->draft().textFor(u"ig1"_s), u"Main"_s);
         QCOMPARE(composer->accountOptions()->get(1).value(u"overrideHint"_s).toString(), u"Caption for @a"_s);
         composer->removeOverride(u"ig1"_s);
-        QCOMPARE(composer->textFor(u"ig1"_s), u"Main, later"_s);
+        QCOMPARE(composer->draft().textFor(u"ig1"_s), u"Main, later"_s);
 
         // Removing part 2 of three renumbers the rest; empty parts are not changes.
         QVERIFY(saved.wait(2000));
@@ -404,7 +404,7 @@ private Q_SLOTS:
         composer->setThreadPart(0, u"first"_s);
         composer->setThreadPart(2, u"a 😀"_s);
         composer->removeThreadPart(1);
-        QCOMPARE(composer->threadTexts(), (QStringList{u"first"_s, u"a 😀"_s}));
+        QCOMPARE(composer->draft().thread, (QStringList{u"first"_s, u"a 😀"_s}));
         QCOMPARE(column(*composer->threadParts(), u"hint"_s),
                  (QStringList{u"Thread part 2 (X only)"_s, u"Thread part 3 (X only)"_s}));
         QCOMPARE(column(*composer->threadParts(), u"count"_s), (QStringList{u"5 / 280"_s, u"4 / 280"_s}));
@@ -435,11 +435,11 @@ private Q_SLOTS:
 
         composer->chooseClient(u"c2"_s);
         QCOMPARE(composer->clientId(), u"c2"_s);
-        QCOMPARE(composer->attachments()->count(), 0);
-        QVERIFY(!composer->overrideOf(u"ig1"_s));
-        QVERIFY(composer->accountIds().isEmpty());
-        QCOMPARE(composer->igFormatOf(u"ig1"_s), u"story"_s);
-        QCOMPARE(composer->threadTexts(), QStringList{u"kept"_s});
+        QCOMPARE(composer->media()->attachments()->count(), 0);
+        QVERIFY(!composer->draft().overrideOf(u"ig1"_s));
+        QVERIFY(composer->draft().accounts.isEmpty());
+        QCOMPARE(composer->draft().igFormatOf(u"ig1"_s), u"story"_s);
+        QCOMPARE(composer->draft().thread, QStringList{u"kept"_s});
         QCOMPARE(composer->zone(), u"America/New_York"_s);
         QCOMPARE(composer->whenText(), u"No posting times set for this client"_s);
     }
@@ -483,7 +483,7 @@ private Q_SLOTS:
             {u"picked"_s, u"2026-03-05T09:00:00.000Z"_s},
         };
         QCOMPARE(world.storedDraft(), std::optional<QJsonObject>(expected));
-        QCOMPARE(composer->snapshot(), expected);
+        QCOMPARE(composer->draft().toJson(), expected);
     }
 
     void closingWithinThePauseKeepsTheEarlierSnapshot()
@@ -553,8 +553,8 @@ private Q_SLOTS:
         QCOMPARE(notices.count(), restored ? 1 : 0);
         if (!restored) {
             QCOMPARE(composer->caption(), QString());
-            QCOMPARE(composer->accountIds(), (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
-            QVERIFY(composer->threadTexts().isEmpty());
+            QCOMPARE(composer->draft().accounts, (QStringList{u"ig1"_s, u"ig2"_s, u"x1"_s, u"x2"_s}));
+            QVERIFY(composer->draft().thread.isEmpty());
             return;
         }
         QCOMPARE(notices.first().at(0).toString(), u"Restored your unsent post"_s);
@@ -564,14 +564,14 @@ private Q_SLOTS:
         QStringList accounts;
         for (const QJsonValue &id : stored.value(u"accounts"_s).toArray())
             accounts.append(id.toString());
-        QCOMPARE(composer->accountIds(), accounts);
-        QCOMPARE(composer->threadTexts().size(), stored.value(u"thread"_s).toArray().size());
-        QCOMPARE(composer->crops().size(), stored.value(u"media"_s).toArray().size());
+        QCOMPARE(composer->draft().accounts, accounts);
+        QCOMPARE(composer->draft().thread.size(), stored.value(u"thread"_s).toArray().size());
+        QCOMPARE(composer->media()->crops().size(), stored.value(u"media"_s).toArray().size());
         if (stored.contains(u"overrides"_s)) {
-            QCOMPARE(composer->overrideOf(u"x1"_s), u"Custom"_s);
+            QCOMPARE(composer->draft().overrideOf(u"x1"_s), u"Custom"_s);
             QVERIFY(composer->showOverrides());
-            QCOMPARE(composer->igFormatOf(u"ig1"_s), u"story"_s);
-            QCOMPARE(composer->crops(), QStringList{u"9:16"_s});
+            QCOMPARE(composer->draft().igFormatOf(u"ig1"_s), u"story"_s);
+            QCOMPARE(composer->media()->crops(), QStringList{u"9:16"_s});
             QCOMPARE(composer->when(), Composer::When::Pick);
             QCOMPARE(composer->pickedTime(), QDateTime(QDate(2026, 3, 6), QTime(10, 0), QTimeZone::utc()));
             QCOMPARE(composer->zone(), u"America/New_York"_s);
@@ -592,9 +592,9 @@ private Q_SLOTS:
         auto composer = world.open({}, post);
         QCOMPARE(composer->draftKey(), post.id);
         QCOMPARE(composer->caption(), u"Edited offline"_s);
-        QCOMPARE(composer->accountIds(), QStringList{u"ig1"_s});
+        QCOMPARE(composer->draft().accounts, QStringList{u"ig1"_s});
         // Custom captions of the post stay unless the unsent edit names them.
-        QCOMPARE(composer->overrideOf(u"ig1"_s), u"Spring, in pictures"_s);
+        QCOMPARE(composer->draft().overrideOf(u"ig1"_s), u"Spring, in pictures"_s);
     }
 };
 

@@ -284,13 +284,13 @@ private Q_SLOTS:
         auto composer = world.open();
         for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
             composer->toggleAccount(id);
-        QCOMPARE(composer->accountIds(), QStringList{u"x1"_s});
+        QCOMPARE(composer->draft().accounts, QStringList{u"x1"_s});
 
         server.enqueueJson(200,
                            previewReply(u"b"_s, QJsonArray{issue(u"Looks like a duplicate."_s, true)}, 0.5),
                            u"/api/posts/preview"_s);
         composer->setCaption(u"Hello"_s);
-        QTRY_VERIFY(composer->serverPreview().has_value());
+        QTRY_VERIFY(composer->facts().serverPreview.has_value());
         QCOMPARE(server.requestsFor(u"/api/posts/preview"_s).size(), 1);
         const QJsonObject sent = server.requestsFor(u"/api/posts/preview"_s).first().json();
         QCOMPARE(sent, (QJsonObject{{u"client_id"_s, u"c1"_s},
@@ -301,7 +301,7 @@ private Q_SLOTS:
                                     {u"media"_s, QJsonArray()}}));
         QCOMPARE(composer->footerFirstLine(), u"@b: Looks like a duplicate."_s);
         QVERIFY(composer->footerFirstIsIssue());
-        QCOMPARE(composer->estimatedCost(), 0.5);
+        QCOMPARE(corvanel::estimatedCost(composer->facts()), 0.5);
 
         QSignalSpy notices(composer.get(), &Composer::notice);
         QVERIFY(finish(composer->submitAsync(false)).value);
@@ -313,8 +313,8 @@ private Q_SLOTS:
                            u"/api/posts/preview"_s);
         composer->setCaption(u"Hello!"_s);
         QCOMPARE(composer->footerFirstLine(), u"Posting to @b on X"_s);
-        QCOMPARE(composer->estimatedCost(), 0.5);
-        QTRY_VERIFY(!composer->isStale());
+        QCOMPARE(corvanel::estimatedCost(composer->facts()), 0.5);
+        QTRY_VERIFY(!composer->facts().stale);
         QTRY_VERIFY(composer->queueSlot().isValid());
         QCOMPARE(composer->footerSecondLine(), u"Today, 17:00 London  ·  X cost ≈ $0.015  ·  Reconnect soon."_s);
     }
@@ -347,18 +347,18 @@ private Q_SLOTS:
 
         server.enqueueJson(200, previewReply(u"b"_s, QJsonArray(), 9.5), u"/api/posts/preview"_s);
         composer->setCaption(u"Read bloom.com"_s);
-        QTRY_VERIFY(!composer->isStale());
+        QTRY_VERIFY(!composer->facts().stale);
 
         server.enqueue(status, body, u"/api/posts/preview"_s);
         composer->setCaption(u"Read bloom.com now"_s);
         QTRY_COMPARE(server.requestsFor(u"/api/posts/preview"_s).size(), 2);
-        QTRY_COMPARE(composer->serverPreview().has_value(), keepsEarlierCheck);
+        QTRY_COMPARE(composer->facts().serverPreview.has_value(), keepsEarlierCheck);
         // Long enough for the answer to have been read in every case.
         QTest::qWait(200);
-        QCOMPARE(composer->serverPreview().has_value(), keepsEarlierCheck);
-        QVERIFY(composer->isStale());
-        QVERIFY(composer->serverIssues().isEmpty());
-        QCOMPARE(composer->estimatedCost(), keepsEarlierCheck ? 9.5 : 0.20);
+        QCOMPARE(composer->facts().serverPreview.has_value(), keepsEarlierCheck);
+        QVERIFY(composer->facts().stale);
+        QVERIFY(corvanel::serverIssues(composer->facts()).isEmpty());
+        QCOMPARE(corvanel::estimatedCost(composer->facts()), keepsEarlierCheck ? 9.5 : 0.20);
     }
 
     void uploads()
@@ -380,34 +380,34 @@ private Q_SLOTS:
         composer->addFiles({QUrl::fromLocalFile(writeFile(world.dir, u"one.jpg"_s)),
                             QUrl::fromLocalFile(writeFile(world.dir, u"notes.txt"_s)),
                             QUrl::fromLocalFile(writeFile(world.dir, u"two.png"_s))});
-        QCOMPARE(composer->attachments()->count(), 2);
-        QVERIFY(composer->isUploading());
+        QCOMPARE(composer->media()->attachments()->count(), 2);
+        QVERIFY(composer->media()->isUploading());
         QCOMPARE(composer->buttonLabel(), u"Uploading…"_s);
         QVERIFY(!composer->buttonEnabled());
         QVERIFY(composer->draftEnabled());
         QVERIFY(composer->footerSecondLine().endsWith(u"Uploading…"_s));
 
-        QTRY_VERIFY(!composer->isUploading());
+        QTRY_VERIFY(!composer->media()->isUploading());
         QStringList states;
-        for (const QVariantMap &row : composer->attachments()->rows())
+        for (const QVariantMap &row : composer->media()->attachments()->rows())
             states.append(row.value(u"state"_s).toString());
         states.sort();
         QCOMPARE(states, (QStringList{u"failed"_s, u"ready"_s}));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().at(0).toString(), u"Not a supported type."_s);
         QCOMPARE(notices.first().at(1).toBool(), true);
-        QCOMPARE(composer->readyMedia().size(), 1);
-        QCOMPARE(composer->readyMedia().first().mediaId, u"m1"_s);
+        QCOMPARE(composer->media()->readyMedia().size(), 1);
+        QCOMPARE(composer->media()->readyMedia().first().mediaId, u"m1"_s);
         QVERIFY(composer->buttonEnabled());
         // Saved with the uploaded file once it is ready.
         QTRY_COMPARE(world.storedDraft().value_or(QJsonObject()).value(u"media"_s).toArray().size(), 1);
 
         // Retrying the failed one.
-        const int failed = composer->attachments()->get(0).value(u"state"_s) == u"failed"_s ? 0 : 1;
+        const int failed = composer->media()->attachments()->get(0).value(u"state"_s) == u"failed"_s ? 0 : 1;
         server.enqueueJson(201, uploadedItem(u"m2"_s), uploadPath);
-        composer->retryAttachment(failed);
-        QVERIFY(composer->isUploading());
-        QTRY_COMPARE(composer->readyMedia().size(), 2);
+        composer->media()->retry(failed);
+        QVERIFY(composer->media()->isUploading());
+        QTRY_COMPARE(composer->media()->readyMedia().size(), 2);
 
         // Removing a tile while its file uploads cancels the upload; its answer changes nothing.
         server.enqueue(ScriptedServer::Answer{
@@ -415,14 +415,14 @@ private Q_SLOTS:
         composer->addFiles({QUrl::fromLocalFile(writeFile(world.dir, u"three.mov"_s))});
         QPointer<UploadTask> task = world.state->uploads()->tasks().last();
         QCOMPARE(task->fileName(), u"three.mov"_s);
-        QCOMPARE(composer->attachments()->get(2).value(u"state"_s).toString(), u"uploading"_s);
-        composer->removeAttachment(2);
+        QCOMPARE(composer->media()->attachments()->get(2).value(u"state"_s).toString(), u"uploading"_s);
+        composer->media()->remove(2);
         QVERIFY(task->isCancelled());
         QVERIFY(!world.state->uploads()->tasks().contains(task.data()));
-        QVERIFY(!composer->isUploading());
+        QVERIFY(!composer->media()->isUploading());
         QTRY_VERIFY(!task);
-        QCOMPARE(composer->attachments()->count(), 2);
-        QCOMPARE(composer->readyMedia().size(), 2);
+        QCOMPARE(composer->media()->attachments()->count(), 2);
+        QCOMPARE(composer->media()->readyMedia().size(), 2);
     }
 
     void stripEdits()
@@ -433,31 +433,31 @@ private Q_SLOTS:
         auto composer = world.open();
         composer->addLibraryItems(QList<MediaItem>{makeItem(u"a"_s), makeItem(u"b"_s), makeItem(u"c"_s)});
         composer->addLibraryItems(QList<MediaItem>{makeItem(u"a"_s), makeItem(u"v"_s, u"video"_s)});
-        QCOMPARE(composer->attachments()->count(), 4);
+        QCOMPARE(composer->media()->attachments()->count(), 4);
 
         QStringList seen;
         for (int i = 0; i < 3; ++i) {
-            composer->cycleCrop(0);
-            seen.append(composer->crops().first());
+            composer->media()->cycleCrop(0);
+            seen.append(composer->media()->crops().first());
         }
         QCOMPARE(seen, (QStringList{u"9:16"_s, u"1:1"_s, u"4:5"_s}));
-        const QVariantMap video = composer->attachments()->get(3);
+        const QVariantMap video = composer->media()->attachments()->get(3);
         QVERIFY(!video.value(u"showsCrop"_s).toBool());
-        composer->cycleCrop(3);
-        QCOMPARE(composer->crops().last(), u"4:5"_s);
-        QCOMPARE(composer->attachments()->get(0).value(u"cropAccessibleLabel"_s).toString(),
+        composer->media()->cycleCrop(3);
+        QCOMPARE(composer->media()->crops().last(), u"4:5"_s);
+        QCOMPARE(composer->media()->attachments()->get(0).value(u"cropAccessibleLabel"_s).toString(),
                  u"Crop 4:5. Change crop"_s);
 
-        composer->removeAttachment(3);
+        composer->media()->remove(3);
         QSignalSpy saved(composer.get(), &Composer::draftSaved);
-        composer->moveAttachment(0, 2);
+        composer->media()->move(0, 2);
         QVERIFY(saved.wait(2000));
         QStringList order;
         for (const QJsonValue &m : world.storedDraft()->value(u"media"_s).toArray())
             order.append(m[u"media_id"_s].toString());
         QCOMPARE(order, (QStringList{u"b"_s, u"c"_s, u"a"_s}));
         QList<int> positions;
-        for (const PostMedia &m : composer->readyMedia())
+        for (const PostMedia &m : composer->media()->readyMedia())
             positions.append(m.position);
         QCOMPARE(positions, (QList<int>{0, 1, 2}));
     }

@@ -172,16 +172,16 @@ Item {
         function test_media_strip() {
             const composer = open()
             composer.addLibraryItems(fixture.libraryItems(["m1", "m2", "m3", "m4"]))
-            tryCompare(composer.attachments, "count", 4)
+            tryCompare(composer.media.attachments, "count", 4)
 
             click("Crop 4:5. Change crop")
-            tryCompare(composer.attachments.get(0), "crop", "9:16")
-            compare(composer.attachments.get(1).crop, "4:5")
+            tryCompare(composer.media.attachments.get(0), "crop", "9:16")
+            compare(composer.media.attachments.get(1).crop, "4:5")
 
             const removes = named("Remove")
             compare(removes.length, 4)
             clickOn(removes[3])
-            tryCompare(composer.attachments, "count", 3)
+            tryCompare(composer.media.attachments, "count", 3)
 
             // The first tile is dragged two and a half tiles to the right.
             const tile = named("Photo")[0]
@@ -191,9 +191,9 @@ Item {
             for (let dx = 10; dx <= 250; dx += 10)
                 mouseMove(top, from.x + dx, from.y)
             mouseRelease(top, from.x + 250, from.y)
-            tryCompare(composer.attachments.get(0), "key", "m2")
-            compare(composer.attachments.get(1).key, "m3")
-            compare(composer.attachments.get(2).key, "m1")
+            tryCompare(composer.media.attachments.get(0), "key", "m2")
+            compare(composer.media.attachments.get(1).key, "m3")
+            compare(composer.media.attachments.get(2).key, "m1")
         }
     }
 }
