@@ -127,7 +127,7 @@ Composer::Composer(AppState *state, QObject *parent)
             refreshFooter();
         }
     });
-    connect(state->activeClients(), &RecordListModel::countChanged, this, &Composer::clientChanged);
+    connect(state->activeClients(), &KeyedListModel::countChanged, this, &Composer::clientChanged);
     connect(state->activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
 }
 

@@ -13,7 +13,7 @@ PostDetailModel::PostDetailModel(AppState &state, QObject *parent) : QObject(par
     connect(&state, &AppState::accountsChanged, this, &PostDetailModel::rebuild);
     ClientListModel *clients = state.clients();
     connect(clients, &QAbstractItemModel::dataChanged, this, &PostDetailModel::rebuild);
-    connect(clients, &RecordListModel::countChanged, this, &PostDetailModel::rebuild);
+    connect(clients, &KeyedListModel::countChanged, this, &PostDetailModel::rebuild);
     m_minute.setInterval(60 * 1000);
     connect(&m_minute, &QTimer::timeout, this, &PostDetailModel::rebuild);
     m_minute.start();

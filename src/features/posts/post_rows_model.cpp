@@ -18,7 +18,7 @@ PostRowsModel::PostRowsModel(AppState &state, PostListModel &posts, QObject *par
     // The client's name, colour and zone show on every row of theirs.
     ClientListModel *clients = state.clients();
     connect(clients, &QAbstractItemModel::dataChanged, this, &PostRowsModel::refresh);
-    connect(clients, &RecordListModel::countChanged, this, &PostRowsModel::refresh);
+    connect(clients, &KeyedListModel::countChanged, this, &PostRowsModel::refresh);
 }
 
 void PostRowsModel::setShowClient(bool show)
@@ -45,7 +45,7 @@ QVariant PostRowsModel::data(const QModelIndex &index, int role) const
         return QIdentityProxyModel::data(index, role);
     if (!m_state || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Post post = QIdentityProxyModel::data(index, PostListModel::RecordRole).value<Post>();
+    const Post post = static_cast<const PostListModel *>(sourceModel())->posts().at(index.row());
     const std::optional<Client> client = m_state->clientById(post.clientId);
     return QVariant::fromValue(PostRowView::build(post, client ? &*client : nullptr, m_accounts, m_showClient,
                                                   m_state->clock().now()));

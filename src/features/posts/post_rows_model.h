@@ -27,8 +27,8 @@ class PostRowsModel : public QIdentityProxyModel
 public:
     enum Role
     {
-        // The row's PostRowView.
-        ViewRole = PostListModel::RecordRole + 1,
+        // The row's PostRowView, after every role of the source's rows.
+        ViewRole = Qt::UserRole + 256,
     };
 
     PostRowsModel(AppState &state, PostListModel &posts, QObject *parent = nullptr);

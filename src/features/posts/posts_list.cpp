@@ -1,6 +1,5 @@
 #include "features/posts/posts_list.h"
 
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -215,7 +214,7 @@ bool PostsListState::showsFooter(int rowCount) const
 
 void PostsListState::restart()
 {
-    ++m_generation;
+    m_latest.drop();
     m_cursor.reset();
     m_done = false;
     m_loading = false;
@@ -238,8 +237,7 @@ QCoro::Task<> PostsListState::loadMoreTask()
     m_loading = true;
     Q_EMIT footerChanged();
 
-    QPointer<PostsListState> self(this);
-    const quint64 generation = m_generation;
+    const LatestCall::Ticket ticket = m_latest.start(this);
     std::optional<QString> next{};
     bool failed = false;
     try {
@@ -249,7 +247,7 @@ QCoro::Task<> PostsListState::loadMoreTask()
     }
     // The page belongs to a segment and client no longer shown: its posts are cached, but its cursor
     // would page the wrong list.
-    if (!self || generation != m_generation)
+    if (!ticket)
         co_return;
 
     m_loading = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/latest_call.h"
 #include "data/api/api_client.h"
 #include "data/models.h"
 
@@ -192,8 +193,8 @@ private:
     std::optional<QString> m_cursor{};
     bool m_done = false;
     bool m_loading = false;
-    // Counts restarts, so that a load started before one is recognised when it ends.
-    quint64 m_generation = 0;
+    // A restart drops the page on its way, so that a load started before one is recognised when it ends.
+    LatestCall m_latest;
 };
 
 } // namespace corvanel

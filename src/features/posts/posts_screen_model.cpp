@@ -48,7 +48,7 @@ PostsScreenModel::PostsScreenModel(AppState &state, QObject *parent)
     // client while they are still being read.
     ClientListModel *active = state.activeClients();
     const auto followActive = [this, active] { setHasActiveClient(active->count() > 0); };
-    connect(active, &RecordListModel::countChanged, this, followActive);
+    connect(active, &KeyedListModel::countChanged, this, followActive);
     followActive();
     connect(state.selectedClientId(), &SelectedClientNotifier::changed, this, &PostsScreenModel::followClient);
     connect(&state, &AppState::selectedClientChanged, this, &PostsScreenModel::followClient);
