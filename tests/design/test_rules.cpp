@@ -17,25 +17,31 @@ class RulesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void statusLabels_data()
+    void statusWordsAndIcons_data()
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
-        QTest::newRow("draft") << u"draft"_s << u"Draft"_s;
-        QTest::newRow("scheduled") << u"scheduled"_s << u"Scheduled"_s;
-        QTest::newRow("publishing") << u"publishing"_s << u"Publishing"_s;
-        QTest::newRow("published") << u"published"_s << u"Published"_s;
-        QTest::newRow("failed") << u"failed"_s << u"Failed"_s;
-        QTest::newRow("pending") << u"pending"_s << u"Waiting"_s;
-        QTest::newRow("unknown kept") << u"archived"_s << u"archived"_s;
-        QTest::newRow("case kept") << u"Failed"_s << u"Failed"_s;
-        QTest::newRow("empty") << QString() << QString();
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("draft") << u"draft"_s << u"Draft"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("scheduled") << u"scheduled"_s << u"Scheduled"_s << u"clock_fill"_s;
+        QTest::newRow("publishing") << u"publishing"_s << u"Publishing"_s << u"arrow_up_circle_fill"_s;
+        QTest::newRow("published") << u"published"_s << u"Published"_s << u"checkmark_alt_circle_fill"_s;
+        QTest::newRow("failed") << u"failed"_s << u"Failed"_s << u"exclamationmark_circle_fill"_s;
+        QTest::newRow("pending") << u"pending"_s << u"Waiting"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("unknown kept") << u"archived"_s << u"archived"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("case kept") << u"Failed"_s << u"Failed"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("empty") << QString() << QString() << u"pencil_circle_fill"_s;
     }
-    void statusLabels()
+    void statusWordsAndIcons()
     {
         QFETCH(QString, status);
         QFETCH(QString, label);
+        QFETCH(QString, icon);
         QCOMPARE(statusLabel(status), label);
+        QCOMPARE(statusIcon(status), icon);
+        // A status value read from the wire is written back as the same text.
+        if (const std::optional<PostStatus> known = postStatusOf(status))
+            QCOMPARE(postStatusValue(*known), status);
     }
 
     void skeletonBarsCycle()

@@ -6,19 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace corvanel {
 
-QString statusIcon(const QString &status)
-{
-    if (status == u"published")
-        return u"checkmark_alt_circle_fill"_s;
-    if (status == u"scheduled")
-        return u"clock_fill"_s;
-    if (status == u"publishing")
-        return u"arrow_up_circle_fill"_s;
-    if (status == u"failed")
-        return u"exclamationmark_circle_fill"_s;
-    return u"pencil_circle_fill"_s;
-}
-
 SheetForm Design::sheetForm(double windowWidth, bool fullHeight)
 {
     if (isWide(windowWidth))

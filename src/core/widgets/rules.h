@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/tokens.h"
-#include "features/posts/status_label.h"
+#include "core/post_status.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,9 +13,6 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace corvanel {
-
-// The icon (a ligature of the icon font) that goes with a status.
-QString statusIcon(const QString &status);
 
 // How a sheet opens at a given window width.
 enum class SheetForm { Dialog, BottomSheet, FullHeightSheet };

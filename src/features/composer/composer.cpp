@@ -1371,7 +1371,7 @@ void Composer::refreshCounters()
             continue;
         seen.insert(account.platform);
         const CaptionCounter counter = CaptionCounter::of(account.platform, m_caption);
-        const Tone tone = counter.over() ? Tone::Danger : counter.near() ? Tone::Info : Tone::Normal;
+        const Tone::Value tone = counter.over() ? Tone::Danger : counter.near() ? Tone::Info : Tone::Secondary;
         rows.append(QVariantMap{
             {u"key"_s, account.platform},
             {u"label"_s, platformLabel(account.platform)},

@@ -33,7 +33,7 @@ Rectangle {
             Icon {
                 name: modelData.icon
                 size: 20
-                color: PostsUi.toneColorOf(Theme.colors, modelData.tone)
+                color: Theme.colors.forTone(modelData.tone)
             }
         }
     }

@@ -32,7 +32,7 @@ Item {
         property var spec
         label: spec.action.label
         icon: spec.action.icon
-        color: PostsUi.toneColorOf(Theme.colors, spec.tone)
+        color: Theme.colors.forTone(spec.tone)
         onTapped: root.swipeAction(spec.action.kind)
     }
     Instantiator {

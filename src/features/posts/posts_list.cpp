@@ -1,5 +1,6 @@
 #include "features/posts/posts_list.h"
 
+#include "core/post_status.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,13 +22,13 @@ QString serverStatus(PostSegment segment)
 {
     switch (segment) {
     case PostSegment::Upcoming:
-        return u"scheduled"_s;
+        return postStatusValue(PostStatus::Scheduled);
     case PostSegment::Drafts:
-        return u"draft"_s;
+        return postStatusValue(PostStatus::Draft);
     case PostSegment::Published:
-        return u"published"_s;
+        return postStatusValue(PostStatus::Published);
     case PostSegment::Failed:
-        return u"failed"_s;
+        return postStatusValue(PostStatus::Failed);
     }
     Q_UNREACHABLE();
 }
