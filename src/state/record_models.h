@@ -185,7 +185,7 @@ public:
     Q_INVOKABLE corvanel::AccountView get(int row) const { return viewAt(row); }
 };
 
-class PostListModel : public RecordList<Post, PostListRow>
+class PostRecordsModel : public RecordList<Post, PostListRow>
 {
     Q_OBJECT
 

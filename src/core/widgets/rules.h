@@ -18,8 +18,8 @@ namespace corvanel {
 enum class SheetForm { Dialog, BottomSheet, FullHeightSheet };
 
 // The rules that decide what the shared pieces show: widths, forms, colours and labels. Exposed to
-// QML as the singleton `Design`; the views only lay out and animate what these decide.
-class Design : public QObject
+// QML as the singleton `DesignRules`; the views only lay out and animate what these decide.
+class DesignRules : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,7 +29,7 @@ public:
     enum Form { Dialog = int(SheetForm::Dialog), BottomSheet, FullHeightSheet };
     Q_ENUM(Form)
 
-    static Design *create(QQmlEngine *, QJSEngine *) { return new Design; }
+    static DesignRules *create(QQmlEngine *, QJSEngine *) { return new DesignRules; }
 
     static constexpr double kWideWidth = 700;
 

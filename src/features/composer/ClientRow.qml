@@ -40,12 +40,12 @@ Pressable {
         }
         Column {
             Layout.fillWidth: true
-            TamvoLabel {
+            StyledText {
                 text: "Client"
                 textStyle: Theme.text.caption
                 Accessible.ignored: true
             }
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 text: root.composer.clientName
                 textStyle: Theme.text.bodyStrong
@@ -53,7 +53,7 @@ Pressable {
                 Accessible.ignored: true
             }
         }
-        TamvoLabel {
+        StyledText {
             visible: root.composer.canChangeClient
             text: "Change"
             textStyle: Theme.text.body

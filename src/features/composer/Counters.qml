@@ -34,7 +34,7 @@ Flow {
                 Accessible.ignored: true
                 Behavior on color { ColorAnimation { duration: Motion.of(Motion.quick) } }
             }
-            TamvoLabel {
+            StyledText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: counter.text
                 textStyle: Theme.text.footnote

@@ -172,7 +172,7 @@ Item {
                     radius: 6
                     semanticLabel: tile.cropAccessibleLabel
                     onTapped: root.composer.cycleCrop(tile.index)
-                    TamvoLabel {
+                    StyledText {
                         id: crop
                         anchors.centerIn: parent
                         text: tile.cropLabel

@@ -66,7 +66,7 @@ Rectangle {
                         dotColor: root.client && root.client.valid && root.client.color !== "" ? root.client.color : "transparent"
                         avatarUrl: root.client && root.client.valid ? root.client.avatarUrl : ""
                     }
-                    TamvoLabel {
+                    StyledText {
                         Layout.fillWidth: true
                         text: root.view ? root.view.clientName : ""
                         textStyle: Theme.text.bodyStrong

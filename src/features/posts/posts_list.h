@@ -100,7 +100,7 @@ EmptyState emptyStateFor(PostSegment segment, bool hasActiveClient, const std::o
 // The posts screen's state: the segment, the selected client it lists, how many rows it asks for and
 // the "Show more" footer. The limit and the footer's cursor and "done" belong to one segment and client:
 // changing either starts them again.
-class PostsListState : public QObject
+class PostsScreenState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int segment READ segmentIndex WRITE setSegmentIndex NOTIFY segmentChanged)
@@ -127,7 +127,7 @@ public:
     using Loader = std::function<QCoro::Task<std::optional<QString>>(LoadMoreQuery query,
                                                                      std::optional<QString> cursor)>;
 
-    explicit PostsListState(Loader loader, const Clock &clock = Clock::system(), QObject *parent = nullptr);
+    explicit PostsScreenState(Loader loader, const Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     PostSegment segment() const { return m_segment; }
     void setSegment(PostSegment segment);
