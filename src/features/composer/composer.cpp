@@ -4,6 +4,7 @@
 #include "core/debug_console.h"
 #include "core/format.h"
 #include "core/motion.h"
+#include "core/post_status.h"
 #include "core/text_count.h"
 #include "data/api/api_client.h"
 #include "data/repository.h"

@@ -3,6 +3,7 @@
 #include "composer_world.h"
 
 #include "core/format.h"
+#include "core/post_status.h"
 
 #include <QJsonArray>
 
