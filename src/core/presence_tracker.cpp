@@ -27,11 +27,6 @@ PresenceTracker::PresenceTracker(Hooks hooks, Clock &clock, QObject *parent)
     : QObject(parent), m_hooks(std::move(hooks)), m_clock(clock), m_lastInput(clock.now())
 {}
 
-PresenceTracker::~PresenceTracker()
-{
-    ++m_generation;
-}
-
 QString PresenceTracker::currentState() const
 {
     return stateFor(m_foreground, std::chrono::milliseconds(m_lastInput.msecsTo(m_clock.now())));
@@ -42,16 +37,15 @@ void PresenceTracker::start()
     if (m_started)
         return;
     m_started = true;
-    runDetached(tick(m_generation));
+    runDetached(tick(m_latest.start(this)));
 }
 
-QCoro::Task<> PresenceTracker::tick(quint64 generation)
+QCoro::Task<> PresenceTracker::tick(LatestCall::Ticket ticket)
 {
-    QPointer<PresenceTracker> self(this);
     Clock &clock = m_clock;
     for (;;) {
         co_await clock.sleepFor(beatInterval);
-        if (!self || generation != m_generation)
+        if (!ticket)
             co_return;
         runDetached(beat());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/latest_call.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -44,7 +46,6 @@ public:
     static bool shouldSend(bool force, bool foreground, const std::optional<QString> &lastSent);
 
     PresenceTracker(Hooks hooks, Clock &clock, QObject *parent = nullptr);
-    ~PresenceTracker() override;
 
     QString currentState() const;
     bool foreground() const { return m_foreground; }
@@ -69,15 +70,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<> tick(quint64 generation);
+    QCoro::Task<> tick(LatestCall::Ticket ticket);
 
     Hooks m_hooks;
     Clock &m_clock;
     QDateTime m_lastInput;
     bool m_foreground = true;
     std::optional<QString> m_lastSent;
-    // Moves on when the tracker goes, ending the periodic beat.
-    quint64 m_generation = 0;
+    // The periodic beat ends when the tracker goes.
+    LatestCall m_latest;
     bool m_started = false;
 };
 

@@ -1,6 +1,7 @@
 #include "data/models.h"
 
 #include "core/clock.h"
+#include "core/post_status.h"
 #include "data/json_reader.h"
 
 #include <QDateTime>
@@ -362,8 +363,7 @@ QJsonObject Approval::toJson() const
 
 const QStringList &Post::statuses()
 {
-    static const QStringList values{u"draft"_s, u"scheduled"_s, u"publishing"_s, u"published"_s, u"failed"_s};
-    return values;
+    return postStatusValues();
 }
 
 Post Post::fromJson(const QJsonObject &json)
@@ -438,7 +438,8 @@ Post Post::copyWith(const Changes &changes, const Clock &clock) const
 
 bool Post::isEditable() const
 {
-    return status == u"draft" || status == u"scheduled" || status == u"failed";
+    const std::optional<PostStatus> known = postStatusOf(status);
+    return known == PostStatus::Draft || known == PostStatus::Scheduled || known == PostStatus::Failed;
 }
 
 Client Client::fromJson(const QJsonObject &json)

@@ -28,15 +28,15 @@ void ClientAccountsModel::refresh()
     setAccounts(m_state ? accountsOf(m_state->accounts(), m_clientId) : QList<Account>());
 }
 
-PostsModel::PostsModel(QObject *parent, AppState *state)
-    : PostListModel(parent), m_state(state ? state : AppState::instance())
+WatchedPostsModel::WatchedPostsModel(QObject *parent, AppState *state)
+    : PostRecordsModel(parent), m_state(state ? state : AppState::instance())
 {
     scheduleFollow();
 }
 
-PostsModel::~PostsModel() = default;
+WatchedPostsModel::~WatchedPostsModel() = default;
 
-void PostsModel::setQuery(const PostQuery &query)
+void WatchedPostsModel::setQuery(const PostQuery &query)
 {
     if (m_query == query)
         return;
@@ -45,22 +45,22 @@ void PostsModel::setQuery(const PostQuery &query)
     scheduleFollow();
 }
 
-void PostsModel::scheduleFollow()
+void WatchedPostsModel::scheduleFollow()
 {
     // Views set the query one property at a time; only the query they end up with is watched.
     if (m_followScheduled)
         return;
     m_followScheduled = true;
-    QTimer::singleShot(0, this, &PostsModel::follow);
+    QTimer::singleShot(0, this, &WatchedPostsModel::follow);
 }
 
-void PostsModel::follow()
+void WatchedPostsModel::follow()
 {
     m_followScheduled = false;
     disconnect(m_connection);
     m_watch = m_state ? m_state->posts(m_query) : nullptr;
     if (m_watch) {
-        m_connection = connect(m_watch.get(), &WatchBase::updated, this, &PostsModel::take);
+        m_connection = connect(m_watch.get(), &WatchBase::updated, this, &WatchedPostsModel::take);
         // Until the new query has answered the rows of the last one stay, so that a longer list
         // ("Show more") grows instead of emptying and filling again.
         if (m_watch->hasValue())
@@ -71,13 +71,13 @@ void PostsModel::follow()
     setLoaded(m_watch && m_watch->hasValue());
 }
 
-void PostsModel::take()
+void WatchedPostsModel::take()
 {
     setPosts(m_watch->value());
     setLoaded(true);
 }
 
-void PostsModel::setLoaded(bool loaded)
+void WatchedPostsModel::setLoaded(bool loaded)
 {
     if (m_loaded == loaded)
         return;
@@ -85,52 +85,52 @@ void PostsModel::setLoaded(bool loaded)
     Q_EMIT loadedChanged();
 }
 
-void PostsModel::setClientId(const QString &clientId)
+void WatchedPostsModel::setClientId(const QString &clientId)
 {
     PostQuery q = m_query;
     q.clientId = clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId);
     setQuery(q);
 }
 
-void PostsModel::setStatuses(const QString &statuses)
+void WatchedPostsModel::setStatuses(const QString &statuses)
 {
     PostQuery q = m_query;
     q.statuses = statuses;
     setQuery(q);
 }
 
-QDateTime PostsModel::from() const
+QDateTime WatchedPostsModel::from() const
 {
     return m_query.from ? m_query.from->toDateTime() : QDateTime();
 }
 
-void PostsModel::setFrom(const QDateTime &from)
+void WatchedPostsModel::setFrom(const QDateTime &from)
 {
     PostQuery q = m_query;
     q.from = from.isValid() ? std::optional<Timestamp>(Timestamp(from)) : std::nullopt;
     setQuery(q);
 }
 
-QDateTime PostsModel::to() const
+QDateTime WatchedPostsModel::to() const
 {
     return m_query.to ? m_query.to->toDateTime() : QDateTime();
 }
 
-void PostsModel::setTo(const QDateTime &to)
+void WatchedPostsModel::setTo(const QDateTime &to)
 {
     PostQuery q = m_query;
     q.to = to.isValid() ? std::optional<Timestamp>(Timestamp(to)) : std::nullopt;
     setQuery(q);
 }
 
-void PostsModel::setDescending(bool descending)
+void WatchedPostsModel::setDescending(bool descending)
 {
     PostQuery q = m_query;
     q.descending = descending;
     setQuery(q);
 }
 
-void PostsModel::setLimit(int limit)
+void WatchedPostsModel::setLimit(int limit)
 {
     PostQuery q = m_query;
     q.limit = limit;

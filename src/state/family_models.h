@@ -40,7 +40,7 @@ private:
 
 // The posts of one query, kept current with the cache. Models with equal queries share one watch of
 // the cache, which ends when the last of them goes or moves to another query.
-class PostsModel : public PostListModel
+class WatchedPostsModel : public PostRecordsModel
 {
     Q_OBJECT
     // Empty: all clients.
@@ -58,8 +58,8 @@ class PostsModel : public PostListModel
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
-    explicit PostsModel(QObject *parent = nullptr, AppState *state = nullptr);
-    ~PostsModel() override;
+    explicit WatchedPostsModel(QObject *parent = nullptr, AppState *state = nullptr);
+    ~WatchedPostsModel() override;
 
     const PostQuery &query() const { return m_query; }
     void setQuery(const PostQuery &query);

@@ -122,18 +122,17 @@ void MeNotifier::setValue(std::optional<Me> value, QString error)
 
 void MeNotifier::rebuild()
 {
-    const quint64 generation = ++m_generation;
+    const LatestCall::Ticket ticket = m_latest.start(this);
     if (!m_state.auth()->signedIn()) {
         setValue(Me{}, QString());
         return;
     }
     setValue(std::nullopt, QString());
-    runDetached(load(generation));
+    runDetached(load(ticket));
 }
 
-QCoro::Task<> MeNotifier::load(quint64 generation)
+QCoro::Task<> MeNotifier::load(LatestCall::Ticket ticket)
 {
-    QPointer<MeNotifier> self(this);
     std::optional<Me> cached;
     try {
         const std::optional<QString> stored = co_await m_state.db().getKv(meKey);
@@ -145,47 +144,45 @@ QCoro::Task<> MeNotifier::load(quint64 generation)
     } catch (const std::exception &) {
         // An unreadable copy is as good as none: ask the server.
     }
-    if (!self || generation != m_generation)
+    if (!ticket)
         co_return;
     if (cached) {
         setValue(cached, QString());
-        afterThisStep(this, [this, generation] { runDetached(refresh(generation)); });
+        afterThisStep(this, [this, ticket] { runDetached(refresh(ticket)); });
         co_return;
     }
     try {
-        const Me me = co_await fetch(generation);
-        if (self && generation == m_generation)
+        const Me me = co_await fetch(ticket);
+        if (ticket)
             setValue(me, QString());
     } catch (const ApiException &e) {
-        if (self && generation == m_generation)
+        if (ticket)
             setValue(std::nullopt, e.message());
     } catch (...) {
-        if (self && generation == m_generation)
+        if (ticket)
             setValue(std::nullopt, describeError(std::current_exception()));
     }
 }
 
-QCoro::Task<> MeNotifier::refresh(quint64 generation)
+QCoro::Task<> MeNotifier::refresh(LatestCall::Ticket ticket)
 {
-    QPointer<MeNotifier> self(this);
     try {
-        const Me me = co_await fetch(generation);
-        if (self && generation == m_generation)
+        const Me me = co_await fetch(ticket);
+        if (ticket)
             setValue(me, QString());
     } catch (const std::exception &) {
         // The cached user stays until the server can be asked again.
     }
 }
 
-QCoro::Task<Me> MeNotifier::fetch(quint64 generation)
+QCoro::Task<Me> MeNotifier::fetch(LatestCall::Ticket ticket)
 {
-    QPointer<MeNotifier> self(this);
     AppDb &db = m_state.db();
     const QString path = u"/api/auth/me"_s;
     const QJsonValue answer = co_await m_state.api().get(path);
     const Me me = Me::fromJson(answer.toObject());
     // A user fetched for a session that has ended since must not be kept for the next one.
-    if (self && generation == m_generation) {
+    if (ticket) {
         const QString json = QString::fromUtf8(QJsonDocument(me.toJson()).toJson(QJsonDocument::Compact));
         co_await db.setKv(meKey, json);
     }

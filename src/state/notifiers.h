@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/latest_call.h"
 #include "data/models.h"
 #include "state/app_settings.h"
 
@@ -90,17 +91,17 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    QCoro::Task<> load(quint64 generation);
-    QCoro::Task<> refresh(quint64 generation);
+    QCoro::Task<> load(LatestCall::Ticket ticket);
+    QCoro::Task<> refresh(LatestCall::Ticket ticket);
     // GET the user and keep a copy in the cache, unless the sign-in state changed meanwhile.
-    QCoro::Task<Me> fetch(quint64 generation);
+    QCoro::Task<Me> fetch(LatestCall::Ticket ticket);
     void setValue(std::optional<Me> value, QString error);
 
     AppState &m_state;
     std::optional<Me> m_value;
     QString m_error;
-    // Moves on with every rebuild; a load that finds it changed has been overtaken.
-    quint64 m_generation = 0;
+    // Every rebuild starts a call; a load that is no longer the latest has been overtaken.
+    LatestCall m_latest;
 };
 
 // The device's own settings: the server address and the theme, both kept in the cache.

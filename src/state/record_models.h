@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/models.h"
+#include "state/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -92,197 +92,108 @@ public:
     friend bool operator==(const AccountView &, const AccountView &) = default;
 };
 
-// A list model of records keyed by `id`. A new list is applied row by row (removals, moves, inserts
-// and changed rows), never as a reset, so views keep their scroll position and selection.
-class RecordListModel : public QAbstractListModel
+// The post fields the lists show, as the views read them.
+struct PostListRow
 {
-    Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString clientId MEMBER clientId)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString caption MEMBER caption)
+    Q_PROPERTY(QDateTime scheduledAt MEMBER scheduledAt)
+    Q_PROPERTY(QDateTime sortAt MEMBER sortAt)
+    Q_PROPERTY(bool pending MEMBER pending)
+    // The whole Post, for the view models that build rows from it.
+    Q_PROPERTY(corvanel::Post record MEMBER record)
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    static PostListRow of(const Post &post);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    virtual int count() const = 0;
-    // The row of the record with this id, or -1.
-    Q_INVOKABLE int indexOfId(const QString &id) const;
-
-Q_SIGNALS:
-    void countChanged();
-
-protected:
-    virtual QString idAt(int row) const = 0;
-
-    template <typename T> void applyRows(QList<T> &rows, const QList<T> &given);
+    QString id{};
+    QString clientId{};
+    QString status{};
+    QString caption{};
+    QDateTime scheduledAt{};
+    QDateTime sortAt{};
+    bool pending = false;
+    Post record{};
 };
 
-class ClientListModel : public RecordListModel
+// A list model of records keyed by `id`, whose roles are the properties of the record's view (a
+// gadget made by `View::of`). A new list is applied row by row; a changed row reports the roles
+// whose values changed.
+template <typename Record, typename View> class RecordList : public KeyedListModel
 {
-    Q_OBJECT
-
 public:
-    enum Role
+    using KeyedListModel::KeyedListModel;
+
+    const QList<Record> &records() const { return m_rows; }
+    void setRecords(const QList<Record> &records)
     {
-        IdRole = Qt::UserRole + 1,
-        NameRole,
-        ColorRole,
-        TimezoneRole,
-        PostingTimesRole,
-        AvatarUrlRole,
-        NotesRole,
-        ArchivedRole,
-        InitialsRole,
-    };
-
-    using RecordListModel::RecordListModel;
-
-    void setClients(const QList<Client> &clients) { applyRows(m_rows, clients); }
-    const QList<Client> &clients() const { return m_rows; }
-    Q_INVOKABLE corvanel::ClientView get(int row) const;
-
-    int count() const override { return int(m_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-protected:
-    QString idAt(int row) const override { return m_rows.at(row).id; }
-
-private:
-    QList<Client> m_rows;
-};
-
-class AccountListModel : public RecordListModel
-{
-    Q_OBJECT
-
-public:
-    enum Role
-    {
-        IdRole = Qt::UserRole + 1,
-        ClientIdRole,
-        PlatformRole,
-        PlatformNameRole,
-        HandleRole,
-        DisplayNameRole,
-        StatusRole,
-        StatusDetailRole,
-        AvatarUrlRole,
-        InboxStatusRole,
-        InboxDetailRole,
-    };
-
-    using RecordListModel::RecordListModel;
-
-    void setAccounts(const QList<Account> &accounts) { applyRows(m_rows, accounts); }
-    const QList<Account> &accounts() const { return m_rows; }
-    Q_INVOKABLE corvanel::AccountView get(int row) const;
-
-    int count() const override { return int(m_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-protected:
-    QString idAt(int row) const override { return m_rows.at(row).id; }
-
-private:
-    QList<Account> m_rows;
-};
-
-class PostListModel : public RecordListModel
-{
-    Q_OBJECT
-
-public:
-    enum Role
-    {
-        IdRole = Qt::UserRole + 1,
-        ClientIdRole,
-        StatusRole,
-        CaptionRole,
-        ScheduledAtRole,
-        SortAtRole,
-        PendingRole,
-        // The whole Post, for the view models that build rows from it.
-        RecordRole,
-    };
-
-    using RecordListModel::RecordListModel;
-
-    void setPosts(const QList<Post> &posts) { applyRows(m_rows, posts); }
-    const QList<Post> &posts() const { return m_rows; }
-
-    int count() const override { return int(m_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-protected:
-    QString idAt(int row) const override { return m_rows.at(row).id; }
-
-private:
-    QList<Post> m_rows;
-};
-
-template <typename T> void RecordListModel::applyRows(QList<T> &rows, const QList<T> &given)
-{
-    const qsizetype before = rows.size();
-    // Ids are the rows' identity: a repeated id keeps its first row.
-    QList<T> next;
-    next.reserve(given.size());
-    QSet<QString> wanted;
-    for (const T &record : given) {
-        if (!wanted.contains(record.id)) {
-            wanted.insert(record.id);
-            next.append(record);
-        }
+        applyRows(
+            m_rows, records, [](const Record &r) { return r.id; },
+            [](const Record &before, const Record &after) {
+                if (before == after)
+                    return QList<int>();
+                const View was = View::of(before);
+                const View is = View::of(after);
+                return gadget_roles::changed(View::staticMetaObject, &was, &is);
+            });
     }
 
-    // Rows that go, bottom up, a run at a time.
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        if (wanted.contains(rows.at(i).id))
-            continue;
-        const qsizetype last = i;
-        while (i > 0 && !wanted.contains(rows.at(i - 1).id))
-            --i;
-        beginRemoveRows(QModelIndex(), int(i), int(last));
-        rows.remove(i, last - i + 1);
-        endRemoveRows();
+    int count() const override { return int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        const View view = View::of(m_rows.at(index.row()));
+        return gadget_roles::read(View::staticMetaObject, &view, role);
     }
+    QHash<int, QByteArray> roleNames() const override { return gadget_roles::names(View::staticMetaObject); }
 
-    QSet<QString> present;
-    for (const T &record : rows)
-        present.insert(record.id);
+    // The view of the record at `row`; an invalid one outside the list.
+    View viewAt(int row) const { return row < 0 || row >= m_rows.size() ? View() : View::of(m_rows.at(row)); }
 
-    // Every remaining row is also in `next`; walk `next` and make each position match.
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        const T &want = next.at(i);
-        if (!present.contains(want.id)) {
-            qsizetype end = i + 1;
-            while (end < next.size() && !present.contains(next.at(end).id))
-                ++end;
-            beginInsertRows(QModelIndex(), int(i), int(end - 1));
-            for (qsizetype k = i; k < end; ++k) {
-                rows.insert(k, next.at(k));
-                present.insert(next.at(k).id);
-            }
-            endInsertRows();
-            i = end - 1;
-            continue;
-        }
-        if (rows.at(i).id != want.id) {
-            qsizetype from = i + 1;
-            while (rows.at(from).id != want.id)
-                ++from;
-            beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(i));
-            rows.move(from, i);
-            endMoveRows();
-        }
-        if (!(rows.at(i) == want)) {
-            rows[i] = want;
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        }
-    }
-    if (rows.size() != before)
-        Q_EMIT countChanged();
-}
+protected:
+    QString keyAt(int row) const override { return m_rows.at(row).id; }
+
+private:
+    QList<Record> m_rows;
+};
+
+class ClientListModel : public RecordList<Client, ClientView>
+{
+    Q_OBJECT
+
+public:
+    using RecordList::RecordList;
+
+    void setClients(const QList<Client> &clients) { setRecords(clients); }
+    const QList<Client> &clients() const { return records(); }
+    Q_INVOKABLE corvanel::ClientView get(int row) const { return viewAt(row); }
+};
+
+class AccountListModel : public RecordList<Account, AccountView>
+{
+    Q_OBJECT
+
+public:
+    using RecordList::RecordList;
+
+    void setAccounts(const QList<Account> &accounts) { setRecords(accounts); }
+    const QList<Account> &accounts() const { return records(); }
+    Q_INVOKABLE corvanel::AccountView get(int row) const { return viewAt(row); }
+};
+
+class PostRecordsModel : public RecordList<Post, PostListRow>
+{
+    Q_OBJECT
+
+public:
+    using RecordList::RecordList;
+
+    void setPosts(const QList<Post> &posts) { setRecords(posts); }
+    const QList<Post> &posts() const { return records(); }
+};
 
 } // namespace corvanel

@@ -17,32 +17,38 @@ class RulesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void statusLabels_data()
+    void statusWordsAndIcons_data()
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
-        QTest::newRow("draft") << u"draft"_s << u"Draft"_s;
-        QTest::newRow("scheduled") << u"scheduled"_s << u"Scheduled"_s;
-        QTest::newRow("publishing") << u"publishing"_s << u"Publishing"_s;
-        QTest::newRow("published") << u"published"_s << u"Published"_s;
-        QTest::newRow("failed") << u"failed"_s << u"Failed"_s;
-        QTest::newRow("pending") << u"pending"_s << u"Waiting"_s;
-        QTest::newRow("unknown kept") << u"archived"_s << u"archived"_s;
-        QTest::newRow("case kept") << u"Failed"_s << u"Failed"_s;
-        QTest::newRow("empty") << QString() << QString();
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("draft") << u"draft"_s << u"Draft"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("scheduled") << u"scheduled"_s << u"Scheduled"_s << u"clock_fill"_s;
+        QTest::newRow("publishing") << u"publishing"_s << u"Publishing"_s << u"arrow_up_circle_fill"_s;
+        QTest::newRow("published") << u"published"_s << u"Published"_s << u"checkmark_alt_circle_fill"_s;
+        QTest::newRow("failed") << u"failed"_s << u"Failed"_s << u"exclamationmark_circle_fill"_s;
+        QTest::newRow("pending") << u"pending"_s << u"Waiting"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("unknown kept") << u"archived"_s << u"archived"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("case kept") << u"Failed"_s << u"Failed"_s << u"pencil_circle_fill"_s;
+        QTest::newRow("empty") << QString() << QString() << u"pencil_circle_fill"_s;
     }
-    void statusLabels()
+    void statusWordsAndIcons()
     {
         QFETCH(QString, status);
         QFETCH(QString, label);
+        QFETCH(QString, icon);
         QCOMPARE(statusLabel(status), label);
+        QCOMPARE(statusIcon(status), icon);
+        // A status value read from the wire is written back as the same text.
+        if (const std::optional<PostStatus> known = postStatusOf(status))
+            QCOMPARE(postStatusValue(*known), status);
     }
 
     void skeletonBarsCycle()
     {
         QList<int> widths;
         for (int row = 0; row < 5; ++row)
-            widths << Design::skeletonBarWidth(row);
+            widths << DesignRules::skeletonBarWidth(row);
         QCOMPARE(widths, (QList<int>{120, 160, 200, 120, 160}));
     }
 
@@ -62,8 +68,8 @@ private Q_SLOTS:
         QFETCH(double, width);
         QFETCH(bool, fullHeight);
         QFETCH(int, form);
-        QCOMPARE(int(Design::sheetForm(width, fullHeight)), form);
-        QCOMPARE(Design::isWide(width), form == int(SheetForm::Dialog));
+        QCOMPARE(int(DesignRules::sheetForm(width, fullHeight)), form);
+        QCOMPARE(DesignRules::isWide(width), form == int(SheetForm::Dialog));
     }
 
     void tileTitleColours_data()
@@ -89,21 +95,21 @@ private Q_SLOTS:
         QFETCH(QString, token);
         const TamvoColors c = TamvoColors::dark();
         const QColor expected = token == u"ink" ? c.ink : token == u"accent" ? c.accent : c.danger;
-        QCOMPARE(Design::tileTitleColor(c, destructive, tappable, trailing, chevron), expected);
+        QCOMPARE(DesignRules::tileTitleColor(c, destructive, tappable, trailing, chevron), expected);
     }
 
     void avatarDetails()
     {
-        QCOMPARE(Design::clientDotSize(20), 7.0);
-        QCOMPARE(Design::clientDotSize(30), 9.0);
-        QCOMPARE(Design::clientDotSize(60), 12.0);
-        QCOMPARE(Design::accountInitial(u"northwind"_s), u"N"_s);
-        QCOMPARE(Design::accountInitial(QString()), u"?"_s);
+        QCOMPARE(DesignRules::clientDotSize(20), 7.0);
+        QCOMPARE(DesignRules::clientDotSize(30), 9.0);
+        QCOMPARE(DesignRules::clientDotSize(60), 12.0);
+        QCOMPARE(DesignRules::accountInitial(u"northwind"_s), u"N"_s);
+        QCOMPARE(DesignRules::accountInitial(QString()), u"?"_s);
         // A character outside the basic plane stays whole.
-        QCOMPARE(Design::accountInitial(u"\U0001F600smile"_s), u"\U0001F600"_s);
-        QCOMPARE(Design::platformLabel(u"instagram"_s), u"Instagram"_s);
-        QCOMPARE(Design::platformLabel(u"x"_s), u"X"_s);
-        QCOMPARE(Design::platformLabel(u"threads"_s), u"threads"_s);
+        QCOMPARE(DesignRules::accountInitial(u"\U0001F600smile"_s), u"\U0001F600"_s);
+        QCOMPARE(DesignRules::platformLabel(u"instagram"_s), u"Instagram"_s);
+        QCOMPARE(DesignRules::platformLabel(u"x"_s), u"X"_s);
+        QCOMPARE(DesignRules::platformLabel(u"threads"_s), u"threads"_s);
     }
 
     void onlyWebPicturesLoad_data()
@@ -123,7 +129,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, loads);
-        QCOMPARE(!Design::safeImageUrl(address).isEmpty(), loads);
+        QCOMPARE(!DesignRules::safeImageUrl(address).isEmpty(), loads);
     }
 
     void mediaFileChoice_data()
@@ -144,14 +150,14 @@ private Q_SLOTS:
         QFETCH(QString, thumb);
         QFETCH(QString, kind);
         QFETCH(QString, shown);
-        QCOMPARE(Design::mediaFile(full, thumb, u"f"_s, kind), shown);
+        QCOMPARE(DesignRules::mediaFile(full, thumb, u"f"_s, kind), shown);
     }
 
     void percentLabel()
     {
-        QCOMPARE(Design::percentLabel(0.426), u"43%"_s);
-        QCOMPARE(Design::percentLabel(1.4), u"100%"_s);
-        QCOMPARE(Design::percentLabel(-1), u"0%"_s);
+        QCOMPARE(DesignRules::percentLabel(0.426), u"43%"_s);
+        QCOMPARE(DesignRules::percentLabel(1.4), u"100%"_s);
+        QCOMPARE(DesignRules::percentLabel(-1), u"0%"_s);
     }
 
     void swipeResistance_data()

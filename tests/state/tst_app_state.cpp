@@ -330,9 +330,9 @@ private Q_SLOTS:
 
         PostQuery drafts;
         drafts.statuses = u"draft"_s;
-        auto first = std::make_unique<PostsModel>(nullptr, &state);
-        auto second = std::make_unique<PostsModel>(nullptr, &state);
-        auto other = std::make_unique<PostsModel>(nullptr, &state);
+        auto first = std::make_unique<WatchedPostsModel>(nullptr, &state);
+        auto second = std::make_unique<WatchedPostsModel>(nullptr, &state);
+        auto other = std::make_unique<WatchedPostsModel>(nullptr, &state);
         first->setQuery(drafts);
         second->setStatuses(u"draft"_s);
         other->setStatuses(u"failed"_s);

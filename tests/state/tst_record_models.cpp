@@ -70,7 +70,7 @@ private Q_SLOTS:
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        QSignalSpy counted(&model, &RecordListModel::countChanged);
+        QSignalSpy counted(&model, &KeyedListModel::countChanged);
 
         const QList<Client> target = clients(after);
         model.setClients(target);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         }
         QCOMPARE(model.clients(), expected);
         for (int row = 0; row < model.rowCount(); ++row)
-            QCOMPARE(model.data(model.index(row), ClientListModel::NameRole).toString(),
+            QCOMPARE(model.data(model.index(row), model.roleNames().key("name")).toString(),
                      expected.at(row).name);
         QCOMPARE(reset.size(), 0);
         QCOMPARE(inserted.size(), inserts);
@@ -97,13 +97,29 @@ private Q_SLOTS:
     {
         ClientListModel model;
         model.setClients(clients(u"a=Alpine b=Bloom"_s));
-        QCOMPARE(model.indexOfId(u"b"_s), 1);
-        QCOMPARE(model.indexOfId(u"z"_s), -1);
+        QCOMPARE(model.indexOfKey(u"b"_s), 1);
+        QCOMPARE(model.indexOfKey(u"z"_s), -1);
         QCOMPARE(model.get(0).name, u"Alpine"_s);
         QVERIFY(model.get(0).valid);
         QVERIFY(!model.get(5).valid);
-        QCOMPARE(model.roleNames().value(ClientListModel::InitialsRole), QByteArray("initials"));
-        QCOMPARE(model.data(model.index(1), ClientListModel::InitialsRole).toString(), u"BL"_s);
+        QCOMPARE(model.data(model.index(1), model.roleNames().key("initials")).toString(), u"BL"_s);
+    }
+
+    void aChangedRowNamesTheRolesThatChanged()
+    {
+        // A rename changes the name and the initials, and nothing else a delegate reads.
+        ClientListModel model;
+        model.setClients(clients(u"a=Alpine b=Bloom"_s));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setClients(clients(u"a=Alpine b=Cedar"_s));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 1);
+        QList<int> roles = changed.first().at(2).value<QList<int>>();
+        std::sort(roles.begin(), roles.end());
+        const QHash<int, QByteArray> names = model.roleNames();
+        QList<int> expected{names.key("name"), names.key("initials")};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(roles, expected);
     }
 };
 

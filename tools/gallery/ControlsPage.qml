@@ -123,8 +123,8 @@ GalleryPage {
                             MediaThumb { size: 40; radius: 8; kind: "video" }
                             Column {
                                 anchors.verticalCenter: parent.verticalCenter
-                                TamvoLabel { text: "Spring menu launch"; textStyle: Theme.text.bodyStrong }
-                                TamvoLabel { text: "Tomorrow, 09:30"; textStyle: Theme.text.footnote }
+                                StyledText { text: "Spring menu launch"; textStyle: Theme.text.bodyStrong }
+                                StyledText { text: "Tomorrow, 09:30"; textStyle: Theme.text.footnote }
                             }
                         }
                         StatusBadge { status: "scheduled"; anchors.right: parent.right; anchors.rightMargin: 14; anchors.verticalCenter: parent.verticalCenter }
@@ -164,7 +164,7 @@ GalleryPage {
                         height: 28
                         radius: 8
                         color: Theme.colors.surface
-                        TamvoLabel { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "Item " + (entering.modelData + 1); textStyle: Theme.text.subhead }
+                        StyledText { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "Item " + (entering.modelData + 1); textStyle: Theme.text.subhead }
                     }
                 }
             }

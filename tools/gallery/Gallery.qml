@@ -60,7 +60,7 @@ ApplicationWindow {
                         radius: 8
                         color: win.page === index ? Theme.colors.fill : "transparent"
                     }
-                    TamvoLabel {
+                    StyledText {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.title

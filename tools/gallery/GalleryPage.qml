@@ -20,7 +20,7 @@ Flickable {
         y: 32
         width: root.width - 80
         spacing: 28
-        TamvoLabel {
+        StyledText {
             text: root.title
             textStyle: Theme.text.title1
         }

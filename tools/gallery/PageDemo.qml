@@ -39,7 +39,7 @@ LargeTitlePage {
             leading: Component { AccountAvatar { size: 36; handle: "dana"; platform: "x" } }
         }
         GroupedTile { width: parent.width; title: "Server"; tappable: true; chevron: true
-            trailing: Component { TamvoLabel { text: "corvanel.northwind.agency"; textStyle: Theme.text.subhead } } }
+            trailing: Component { StyledText { text: "corvanel.northwind.agency"; textStyle: Theme.text.subhead } } }
         GroupedTile { width: parent.width; title: "Change password"; tappable: true }
     }
     GroupedSection {

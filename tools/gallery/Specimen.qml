@@ -8,7 +8,7 @@ Column {
     default property alias content: holder.data
     spacing: 10
 
-    TamvoLabel {
+    StyledText {
         text: root.caption
         textStyle: Theme.text.mono
         color: Theme.colors.inkTertiary

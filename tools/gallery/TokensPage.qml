@@ -26,8 +26,8 @@ GalleryPage {
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        TamvoLabel { text: modelData; textStyle: Theme.text.bodyStrong }
-                        TamvoLabel {
+                        StyledText { text: modelData; textStyle: Theme.text.bodyStrong }
+                        StyledText {
                             text: Theme.colors[modelData].toString().toUpperCase()
                             textStyle: Theme.text.mono
                         }
@@ -47,14 +47,14 @@ GalleryPage {
                 delegate: Row {
                     required property string modelData
                     spacing: 16
-                    TamvoLabel {
+                    StyledText {
                         width: 96
                         text: modelData
                         textStyle: Theme.text.mono
                         color: Theme.colors.inkTertiary
                         anchors.baseline: sample.baseline
                     }
-                    TamvoLabel {
+                    StyledText {
                         id: sample
                         text: modelData === "mono" ? "09:05  $12.30  4 Mar 2026" : "Plan the week's posts"
                         textStyle: Theme.text[modelData]
@@ -100,7 +100,7 @@ GalleryPage {
                             ctx.stroke()
                         }
                     }
-                    TamvoLabel { text: modelData.name; textStyle: Theme.text.footnote }
+                    StyledText { text: modelData.name; textStyle: Theme.text.footnote }
                 }
             }
         }

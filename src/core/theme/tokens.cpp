@@ -1,5 +1,7 @@
 #include "core/theme/tokens.h"
 
+#include "core/post_status.h"
+
 #include <QtMath>
 
 namespace corvanel {
@@ -79,13 +81,30 @@ TamvoColors TamvoColors::lerp(const std::optional<TamvoColors> &other, double t)
 
 QColor TamvoColors::forStatus(const QString &status) const
 {
-    if (status == u"published")
+    return forTone(statusTone(status));
+}
+
+QColor TamvoColors::forTone(int tone) const
+{
+    switch (static_cast<Tone::Value>(tone)) {
+    case Tone::Ink:
+        return ink;
+    case Tone::Secondary:
+        return inkSecondary;
+    case Tone::Accent:
+        return accent;
+    case Tone::Success:
         return success;
-    if (status == u"scheduled" || status == u"publishing")
+    case Tone::Info:
         return info;
-    if (status == u"failed")
+    case Tone::Danger:
         return danger;
-    return neutral;
+    case Tone::Neutral:
+        return neutral;
+    case Tone::Grey:
+        return QColor(0x8E, 0x8E, 0x93);
+    }
+    return ink;
 }
 
 QFont TextStyle::font() const

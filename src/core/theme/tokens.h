@@ -45,6 +45,8 @@ public:
 
     // The colour of a post status; the comparison is exact, so "Published" is not "published".
     Q_INVOKABLE QColor forStatus(const QString &status) const;
+    // The colour of a colour role (a Tone::Value).
+    Q_INVOKABLE QColor forTone(int tone) const;
 
     bool operator==(const TamvoColors &) const = default;
 };

@@ -28,7 +28,7 @@ Item {
     Text {
         visible: root.avatarUrl === ""
         anchors.centerIn: parent
-        text: Design.accountInitial(root.handle)
+        text: DesignRules.accountInitial(root.handle)
         color: Theme.colors.ink
         font.family: Theme.text.body.family
         font.pixelSize: Math.max(1, Math.round(0.42 * root.size))

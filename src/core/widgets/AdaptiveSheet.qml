@@ -11,8 +11,8 @@ Popup {
     id: sheet
     property real maxWidth: 520
     property bool fullHeight: false
-    readonly property int form: Design.sheetFormOf(parent ? parent.width : 0, fullHeight)
-    readonly property bool isDialog: form === Design.Dialog
+    readonly property int form: DesignRules.sheetFormOf(parent ? parent.width : 0, fullHeight)
+    readonly property bool isDialog: form === DesignRules.Dialog
     property var result
     signal finished(var result)
 
@@ -36,11 +36,11 @@ Popup {
     readonly property real windowWidth: parent ? parent.width : 0
     readonly property real windowHeight: parent ? parent.height : 0
     readonly property real maxHeight: isDialog ? windowHeight * (fullHeight ? 0.9 : 0.75)
-                                    : form === Design.FullHeightSheet ? windowHeight - 12
+                                    : form === DesignRules.FullHeightSheet ? windowHeight - 12
                                     : windowHeight - 48
 
     width: isDialog ? Math.min(maxWidth, windowWidth - 48) : windowWidth
-    height: form === Design.FullHeightSheet ? maxHeight
+    height: form === DesignRules.FullHeightSheet ? maxHeight
             : Math.min(maxHeight, implicitContentHeight + topPadding + bottomPadding)
     x: (windowWidth - width) / 2
     y: isDialog ? (windowHeight - height) / 2

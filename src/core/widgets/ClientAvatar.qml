@@ -48,7 +48,7 @@ Item {
     // The badge: the client's dot on a surface-coloured ring, 1 outside the circle's corner.
     Rectangle {
         visible: !root.allClients
-        readonly property real dot: Design.clientDotSize(root.size)
+        readonly property real dot: DesignRules.clientDotSize(root.size)
         width: dot + 3
         height: width
         radius: width / 2

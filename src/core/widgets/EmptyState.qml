@@ -38,7 +38,7 @@ Item {
                 color: Theme.colors.inkTertiary
             }
             Item { width: 1; height: 16 }
-            TamvoLabel {
+            StyledText {
                 id: titleLabel
                 width: parent.width
                 text: root.title
@@ -48,7 +48,7 @@ Item {
                 Accessible.role: Accessible.Heading
             }
             Item { width: 1; height: 8; visible: messageLabel.visible }
-            TamvoLabel {
+            StyledText {
                 id: messageLabel
                 visible: root.message !== ""
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -74,7 +74,7 @@ Item {
                 padding: 20
                 topPadding: 22
                 spacing: 6
-                TamvoLabel {
+                StyledText {
                     width: parent.width - 40
                     text: Feedback.confirmTitle
                     textStyle: Theme.text.headline
@@ -82,7 +82,7 @@ Item {
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                 }
-                TamvoLabel {
+                StyledText {
                     width: parent.width - 40
                     visible: text !== ""
                     text: Feedback.confirmMessage
@@ -106,7 +106,7 @@ Item {
                     radius: 0
                     hoverHighlight: true
                     semanticLabel: text
-                    TamvoLabel {
+                    StyledText {
                         anchors.centerIn: parent
                         text: choice.text
                         textStyle: Theme.text.body

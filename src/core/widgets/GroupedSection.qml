@@ -15,7 +15,7 @@ Column {
     bottomPadding: 28
     spacing: 0
 
-    TamvoLabel {
+    StyledText {
         visible: root.header !== ""
         width: root.width - 32
         leftPadding: 16
@@ -77,7 +77,7 @@ Column {
         }
     }
 
-    TamvoLabel {
+    StyledText {
         visible: root.footer !== ""
         width: root.width - 32
         leftPadding: 16

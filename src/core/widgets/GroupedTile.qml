@@ -16,7 +16,7 @@ Item {
     property bool destructive: false
     signal clicked()
 
-    readonly property color titleColor: Design.tileTitleColorOf(Theme.colors, destructive, tappable,
+    readonly property color titleColor: DesignRules.tileTitleColorOf(Theme.colors, destructive, tappable,
                                                                 trailing !== null, chevron)
 
     implicitWidth: row.implicitWidth + 32
@@ -56,7 +56,7 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 text: root.title
                 textStyle: Theme.text.body
@@ -64,7 +64,7 @@ Item {
                 elide: Text.ElideRight
                 Accessible.ignored: true
             }
-            TamvoLabel {
+            StyledText {
                 visible: root.subtitle !== ""
                 width: parent.width
                 text: root.subtitle

@@ -88,7 +88,7 @@ Item {
                 }
             }
 
-            TamvoLabel {
+            StyledText {
                 id: largeTitle
                 width: parent.width
                 leftPadding: 16
@@ -158,7 +158,7 @@ Item {
             height: parent.height
             width: childrenRect.width
         }
-        TamvoLabel {
+        StyledText {
             anchors.centerIn: parent
             width: Math.max(0, parent.width - 2 * Math.max(leadingSlot.width, actionRow.width) - 48)
             horizontalAlignment: Text.AlignHCenter

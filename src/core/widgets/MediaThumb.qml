@@ -17,7 +17,7 @@ Item {
     property bool full: false
     property int fit: Image.PreserveAspectCrop
 
-    readonly property string file: Design.mediaFile(full, thumbUrl, fullUrl, kind)
+    readonly property string file: DesignRules.mediaFile(full, thumbUrl, fullUrl, kind)
     readonly property bool failed: incoming.status === Image.Error
 
     implicitWidth: size
@@ -49,7 +49,7 @@ Item {
             id: incoming
             property bool waited: false
             visible: false
-            source: root.file !== "" ? Design.safeImageUrl(root.file) : ""
+            source: root.file !== "" ? DesignRules.safeImageUrl(root.file) : ""
             // A thumbnail is decoded at its size on screen; the full picture at its own.
             sourceSize: root.full ? undefined : Qt.size(Math.round(root.size * Screen.devicePixelRatio),
                                                         Math.round(root.size * Screen.devicePixelRatio))

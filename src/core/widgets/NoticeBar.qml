@@ -42,7 +42,7 @@ Item {
             color: root.error ? Theme.colors.danger : Theme.colors.success
             anchors.verticalCenter: parent.verticalCenter
         }
-        TamvoLabel {
+        StyledText {
             width: noticeRow.width - noticeIcon.width - noticeRow.spacing
             text: root.message
             textStyle: Theme.text.subhead

@@ -91,7 +91,7 @@ Item {
                 color: root.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
-            TamvoLabel {
+            StyledText {
                 id: text
                 text: root.label
                 textStyle: Theme.text.bodyStrong

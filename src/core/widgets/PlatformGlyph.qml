@@ -8,5 +8,5 @@ PlatformGlyphPainter {
     implicitHeight: size
     color: Theme.colors.ink
     Accessible.role: Accessible.Graphic
-    Accessible.name: Design.platformLabel(platform)
+    Accessible.name: DesignRules.platformLabel(platform)
 }

@@ -13,7 +13,7 @@ Item {
     implicitHeight: size
     Accessible.role: Accessible.ProgressBar
     Accessible.name: "Uploading"
-    Accessible.description: Design.percentLabel(value)
+    Accessible.description: DesignRules.percentLabel(value)
 
     RingPainter {
         anchors.fill: parent

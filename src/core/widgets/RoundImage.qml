@@ -14,7 +14,7 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: Design.safeImageUrl(root.source)
+        source: DesignRules.safeImageUrl(root.source)
         sourceSize.width: Math.round(3 * root.width)
         sourceSize.height: Math.round(3 * root.height)
         fillMode: Image.PreserveAspectCrop

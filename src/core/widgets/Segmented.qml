@@ -80,7 +80,7 @@ Item {
                 Accessible.checked: selected
                 Accessible.onPressAction: root.activated(modelData.value)
 
-                TamvoLabel {
+                StyledText {
                     id: label
                     anchors.centerIn: parent
                     text: segment.modelData.label

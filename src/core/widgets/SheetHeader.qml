@@ -23,7 +23,7 @@ Item {
     Column {
         anchors.centerIn: parent
         width: Math.max(0, root.width - 2 * Math.max(leadingSlot.width, trailingSlot.width) - 32)
-        TamvoLabel {
+        StyledText {
             width: parent.width
             text: root.title
             textStyle: Theme.text.bodyStrong
@@ -31,7 +31,7 @@ Item {
             elide: Text.ElideRight
             Accessible.role: Accessible.Heading
         }
-        TamvoLabel {
+        StyledText {
             visible: root.subtitle !== ""
             width: parent.width
             text: root.subtitle

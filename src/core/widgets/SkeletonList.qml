@@ -14,7 +14,7 @@ Column {
         delegate: Item {
             id: placeholder
             required property int index
-            readonly property int barWidth: Design.skeletonBarWidth(index)
+            readonly property int barWidth: DesignRules.skeletonBarWidth(index)
             width: root.width
             height: 52 + 24
 

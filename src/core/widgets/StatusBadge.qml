@@ -11,7 +11,7 @@ Item {
     implicitWidth: shown.implicitWidth
     implicitHeight: shown.implicitHeight
     Accessible.role: Accessible.StaticText
-    Accessible.name: Design.statusLabel(status)
+    Accessible.name: DesignRules.statusLabel(status)
 
     component Face: Item {
         id: face
@@ -33,14 +33,14 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Icon {
-                name: Design.statusIcon(face.status)
+                name: DesignRules.statusIcon(face.status)
                 size: 14
                 color: face.tone
                 anchors.verticalCenter: parent.verticalCenter
             }
-            TamvoLabel {
+            StyledText {
                 visible: !root.compact
-                text: Design.statusLabel(face.status)
+                text: DesignRules.statusLabel(face.status)
                 textStyle: Theme.text.footnote
                 font.weight: Font.DemiBold
                 color: face.tone

@@ -58,7 +58,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Item { width: root.hasAvatar ? 6 : 0; height: 1 }
-            TamvoLabel {
+            StyledText {
                 text: root.label
                 textStyle: Theme.text.subhead
                 font.weight: Font.Medium

@@ -18,7 +18,7 @@ Item {
         semanticLabel: root.label
         onTapped: root.clicked()
 
-        TamvoLabel {
+        StyledText {
             id: text
             anchors.centerIn: parent
             text: root.label

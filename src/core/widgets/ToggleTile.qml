@@ -14,7 +14,7 @@ GroupedTile {
     Accessible.onPressAction: root.toggled(!value)
 
     trailing: Component {
-        TamvoSwitch {
+        ToggleSwitch {
             checked: root.value
             activeColor: Theme.colors.success
             Accessible.ignored: true

@@ -6,32 +6,19 @@ using namespace Qt::StringLiterals;
 
 namespace corvanel {
 
-QString statusIcon(const QString &status)
-{
-    if (status == u"published")
-        return u"checkmark_alt_circle_fill"_s;
-    if (status == u"scheduled")
-        return u"clock_fill"_s;
-    if (status == u"publishing")
-        return u"arrow_up_circle_fill"_s;
-    if (status == u"failed")
-        return u"exclamationmark_circle_fill"_s;
-    return u"pencil_circle_fill"_s;
-}
-
-SheetForm Design::sheetForm(double windowWidth, bool fullHeight)
+SheetForm DesignRules::sheetForm(double windowWidth, bool fullHeight)
 {
     if (isWide(windowWidth))
         return SheetForm::Dialog;
     return fullHeight ? SheetForm::FullHeightSheet : SheetForm::BottomSheet;
 }
 
-int Design::skeletonBarWidth(int row)
+int DesignRules::skeletonBarWidth(int row)
 {
     return 120 + 40 * (qAbs(row) % 3);
 }
 
-QColor Design::tileTitleColor(const TamvoColors &colors, bool destructive, bool tappable, bool trailing,
+QColor DesignRules::tileTitleColor(const TamvoColors &colors, bool destructive, bool tappable, bool trailing,
                               bool chevron)
 {
     if (destructive)
@@ -43,12 +30,12 @@ QColor Design::tileTitleColor(const TamvoColors &colors, bool destructive, bool 
     return colors.ink;
 }
 
-double Design::clientDotSize(double size)
+double DesignRules::clientDotSize(double size)
 {
     return qBound(7.0, 0.3 * size, 12.0);
 }
 
-QString Design::accountInitial(const QString &handle)
+QString DesignRules::accountInitial(const QString &handle)
 {
     if (handle.isEmpty())
         return u"?"_s;
@@ -57,7 +44,7 @@ QString Design::accountInitial(const QString &handle)
     return handle.left(length).toUpper();
 }
 
-QString Design::platformLabel(const QString &platform)
+QString DesignRules::platformLabel(const QString &platform)
 {
     if (platform == u"instagram")
         return u"Instagram"_s;
@@ -66,7 +53,7 @@ QString Design::platformLabel(const QString &platform)
     return platform;
 }
 
-QUrl Design::safeImageUrl(const QString &address)
+QUrl DesignRules::safeImageUrl(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -75,7 +62,7 @@ QUrl Design::safeImageUrl(const QString &address)
     return scheme == u"https" || scheme == u"http" ? url : QUrl();
 }
 
-QString Design::mediaFile(bool full, const QString &thumbUrl, const QString &fullUrl, const QString &kind)
+QString DesignRules::mediaFile(bool full, const QString &thumbUrl, const QString &fullUrl, const QString &kind)
 {
     if (full)
         return fullUrl;
@@ -84,7 +71,7 @@ QString Design::mediaFile(bool full, const QString &thumbUrl, const QString &ful
     return kind == u"image" ? fullUrl : QString();
 }
 
-QString Design::percentLabel(double value)
+QString DesignRules::percentLabel(double value)
 {
     return QString::number(qRound(qBound(0.0, value, 1.0) * 100)) + u'%';
 }

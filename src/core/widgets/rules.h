@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/tokens.h"
-#include "features/posts/status_label.h"
+#include "core/post_status.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,15 +14,12 @@ class QJSEngine;
 
 namespace corvanel {
 
-// The icon (a ligature of the icon font) that goes with a status.
-QString statusIcon(const QString &status);
-
 // How a sheet opens at a given window width.
 enum class SheetForm { Dialog, BottomSheet, FullHeightSheet };
 
 // The rules that decide what the shared pieces show: widths, forms, colours and labels. Exposed to
-// QML as the singleton `Design`; the views only lay out and animate what these decide.
-class Design : public QObject
+// QML as the singleton `DesignRules`; the views only lay out and animate what these decide.
+class DesignRules : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -32,7 +29,7 @@ public:
     enum Form { Dialog = int(SheetForm::Dialog), BottomSheet, FullHeightSheet };
     Q_ENUM(Form)
 
-    static Design *create(QQmlEngine *, QJSEngine *) { return new Design; }
+    static DesignRules *create(QQmlEngine *, QJSEngine *) { return new DesignRules; }
 
     static constexpr double kWideWidth = 700;
 

@@ -56,7 +56,7 @@ Rectangle {
 
             BrandIcon { anchors.horizontalCenter: parent.horizontalCenter; size: 64 }
             Item { width: 1; height: 20 }
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 text: auth.title
                 textStyle: Theme.text.title1
@@ -65,7 +65,7 @@ Rectangle {
                 Accessible.role: Accessible.Heading
             }
             Item { width: 1; height: 6 }
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 text: auth.subtitle
                 color: Theme.colors.inkSecondary
@@ -124,7 +124,7 @@ Rectangle {
                     onAccepted: passwordField.forceActiveFocus()
                     KeyNavigation.tab: passwordField
                 }
-                TamvoLabel {
+                StyledText {
                     visible: auth.showsEmailField
                     width: parent.width
                     leftPadding: 4
@@ -169,14 +169,14 @@ Rectangle {
                         border.width: parent.activeFocus ? 2 : 0
                         border.color: Theme.focus
                     }
-                    TamvoLabel {
+                    StyledText {
                         x: 12
                         width: parent.width - changeLabel.width - 36
                         anchors.verticalCenter: parent.verticalCenter
                         text: auth.timezoneText
                         elide: Text.ElideRight
                     }
-                    TamvoLabel {
+                    StyledText {
                         id: changeLabel
                         anchors.right: parent.right
                         anchors.rightMargin: 12
@@ -204,7 +204,7 @@ Rectangle {
                         anchors.centerIn: parent
                         width: parent.width - 36
                         spacing: 8
-                        TamvoLabel {
+                        StyledText {
                             width: parent.width
                             text: "Your code"
                             textStyle: Theme.text.footnote
@@ -224,7 +224,7 @@ Rectangle {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: auth.handoffCodeAccessibleName
                         }
-                        TamvoLabel {
+                        StyledText {
                             width: parent.width
                             text: "Finish signing in in the window that opened. Check it shows this same code."
                             textStyle: Theme.text.footnote
@@ -238,7 +238,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 8
                     Spinner { anchors.verticalCenter: parent.verticalCenter; size: 14; running: parent.visible }
-                    TamvoLabel {
+                    StyledText {
                         text: "Waiting for you to sign in"
                         textStyle: Theme.text.footnote
                         color: Theme.colors.inkSecondary
@@ -265,7 +265,7 @@ Rectangle {
                 height: auth.message !== "" ? messageText.implicitHeight + 16 : 0
                 clip: true
                 Behavior on height { NumberAnimation { duration: Motion.of(Motion.standard); easing: Motion.spring.easing } }
-                TamvoLabel {
+                StyledText {
                     id: messageText
                     y: 8
                     width: parent.width

@@ -37,7 +37,7 @@ Pressable {
             height: labelText.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
             clip: true
-            TamvoLabel {
+            StyledText {
                 id: labelText
                 width: parent.width
                 text: button.label

@@ -48,8 +48,8 @@ Pressable {
         anchors.right: check.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        TamvoLabel { width: parent.width; text: row.name; elide: Text.ElideRight }
-        TamvoLabel {
+        StyledText { width: parent.width; text: row.name; elide: Text.ElideRight }
+        StyledText {
             width: parent.width
             text: row.detail
             textStyle: Theme.text.footnote

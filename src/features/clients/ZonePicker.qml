@@ -72,7 +72,7 @@ AdaptiveSheet {
                         visible: row.ListView.isCurrentItem && list.activeFocus
                         color: Theme.selection
                     }
-                    TamvoLabel {
+                    StyledText {
                         anchors.left: parent.left
                         anchors.leftMargin: 20
                         anchors.right: check.left

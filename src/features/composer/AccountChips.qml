@@ -11,7 +11,7 @@ Item {
     visible: composer.hasClient
     implicitHeight: composer.noAccountsText !== "" ? none.implicitHeight : chips.implicitHeight
 
-    TamvoLabel {
+    StyledText {
         id: none
         visible: root.composer.noAccountsText !== ""
         width: parent.width

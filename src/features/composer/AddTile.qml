@@ -27,7 +27,7 @@ Pressable {
             size: root.small ? 16 : 22
             color: Theme.colors.accent
         }
-        TamvoLabel {
+        StyledText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.label
             textStyle: Theme.text.caption

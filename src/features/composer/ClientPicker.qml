@@ -44,7 +44,7 @@ AdaptiveSheet {
                     avatarUrl: entry.avatarUrl
                     Accessible.ignored: true
                 }
-                TamvoLabel {
+                StyledText {
                     x: 60
                     width: parent.width - 76
                     anchors.verticalCenter: parent.verticalCenter

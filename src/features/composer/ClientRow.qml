@@ -42,12 +42,12 @@ Pressable {
         }
         Column {
             Layout.fillWidth: true
-            TamvoLabel {
+            StyledText {
                 text: "Client"
                 textStyle: Theme.text.caption
                 Accessible.ignored: true
             }
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 text: root.composer.clientName
                 textStyle: Theme.text.bodyStrong
@@ -55,7 +55,7 @@ Pressable {
                 Accessible.ignored: true
             }
         }
-        TamvoLabel {
+        StyledText {
             visible: root.composer.canChangeClient
             text: "Change"
             textStyle: Theme.text.body

@@ -28,7 +28,7 @@ Rectangle {
         Column {
             Layout.fillWidth: true
             spacing: 2
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 text: root.composer.footerFirstLine
                 textStyle: Theme.text.subhead
@@ -40,7 +40,7 @@ Rectangle {
                 // Read out as it changes, like a live region.
                 Accessible.role: root.composer.footerFirstIsIssue ? Accessible.AlertMessage : Accessible.StaticText
             }
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 visible: text !== ""
                 text: root.composer.footerSecondLine

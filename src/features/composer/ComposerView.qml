@@ -166,7 +166,7 @@ Item {
                 active: sheetState.done
                 sourceComponent: AnimatedCheckmark {}
             }
-            TamvoLabel {
+            StyledText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: sheetState.doneWord
                 textStyle: Theme.text.headline

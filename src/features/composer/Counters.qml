@@ -20,9 +20,6 @@ Flow {
             required property int tone
             required property bool over
             required property string accessibleLabel
-            readonly property color toneColor: tone === Composer.Danger ? Theme.colors.danger
-                                             : tone === Composer.Info ? Theme.colors.info
-                                             : Theme.colors.inkSecondary
             spacing: 4
             Accessible.role: Accessible.StaticText
             Accessible.name: accessibleLabel
@@ -37,12 +34,12 @@ Flow {
                 Accessible.ignored: true
                 Behavior on color { ColorAnimation { duration: Motion.of(Motion.quick) } }
             }
-            TamvoLabel {
+            StyledText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: counter.text
                 textStyle: Theme.text.footnote
                 font.weight: counter.over ? Font.DemiBold : Font.Normal
-                color: counter.toneColor
+                color: Theme.colors.forTone(counter.tone)
                 Accessible.ignored: true
                 Behavior on color { ColorAnimation { duration: Motion.of(Motion.quick) } }
             }

@@ -175,7 +175,7 @@ Item {
                     radius: 6
                     semanticLabel: tile.cropAccessibleLabel
                     onTapped: root.strip.cycleCrop(tile.index)
-                    TamvoLabel {
+                    StyledText {
                         id: crop
                         anchors.centerIn: parent
                         text: tile.cropLabel

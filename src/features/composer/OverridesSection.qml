@@ -25,7 +25,7 @@ Column {
         Row {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            TamvoLabel {
+            StyledText {
                 text: "Per-account options"
                 textStyle: Theme.text.bodyStrong
                 Accessible.ignored: true
@@ -82,7 +82,7 @@ Column {
                             avatarUrl: block.avatarUrl
                             Accessible.ignored: true
                         }
-                        TamvoLabel {
+                        StyledText {
                             Layout.fillWidth: true
                             text: block.label
                             textStyle: Theme.text.subhead

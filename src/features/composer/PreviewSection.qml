@@ -15,7 +15,7 @@ Column {
     Item {
         width: parent.width
         height: Math.max(title.implicitHeight, platforms.visible ? platforms.implicitHeight : 0)
-        TamvoLabel {
+        StyledText {
             id: title
             anchors.verticalCenter: parent.verticalCenter
             text: "Preview"

@@ -50,7 +50,7 @@ Column {
                     onTapped: root.composer.removeThreadPart(part.index)
                 }
             }
-            TamvoLabel {
+            StyledText {
                 text: part.count
                 textStyle: Theme.text.footnote
             }

@@ -10,7 +10,7 @@ Column {
 
     spacing: 8
 
-    TamvoLabel {
+    StyledText {
         text: "When"
         textStyle: Theme.text.bodyStrong
         Accessible.role: Accessible.Heading
@@ -44,7 +44,7 @@ Column {
                 size: 15
                 color: Theme.colors.inkSecondary
             }
-            TamvoLabel {
+            StyledText {
                 id: line
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.composer.whenText

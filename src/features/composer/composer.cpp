@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/debug_console.h"
+#include "core/post_status.h"
 #include "core/text_count.h"
 #include "data/repository.h"
 #include "state/app_state.h"
@@ -69,7 +70,7 @@ Composer::Composer(AppState *state, QObject *parent)
             refreshFooter();
         }
     });
-    connect(state->activeClients(), &RecordListModel::countChanged, this, &Composer::clientChanged);
+    connect(state->activeClients(), &KeyedListModel::countChanged, this, &Composer::clientChanged);
     connect(state->activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
 }
 
@@ -724,7 +725,7 @@ void Composer::refreshCounters()
             continue;
         seen.insert(account.platform);
         const CaptionCounter counter = CaptionCounter::of(account.platform, m_draft.caption);
-        const Tone tone = counter.over() ? Tone::Danger : counter.near() ? Tone::Info : Tone::Normal;
+        const Tone::Value tone = counter.over() ? Tone::Danger : counter.near() ? Tone::Info : Tone::Secondary;
         rows.append(QVariantMap{
             {u"key"_s, account.platform},
             {u"label"_s, platformLabel(account.platform)},

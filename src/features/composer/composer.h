@@ -92,7 +92,7 @@ class Composer : public QObject, public QQmlParserStatus
     // The main caption. Writing it is a change (saved, checked).
     Q_PROPERTY(QString caption READ caption WRITE setCaption NOTIFY captionChanged)
     // One counter per distinct platform of the selected accounts. Roles: key (platform), label
-    // ("Instagram", "X" or the value), text ("count / limit"), tone (a Tone), over (bool),
+    // ("Instagram", "X" or the value), text ("count / limit"), tone (a Tone::Value), over (bool),
     // accessibleLabel (label ": " count " of " limit " characters" [", over the limit"]).
     Q_PROPERTY(corvanel::KeyedRowsModel *counters READ counters CONSTANT)
 
@@ -170,15 +170,6 @@ class Composer : public QObject, public QQmlParserStatus
 public:
     // The modes of sending; QML reads them as Composer.Queue and so on.
     using When = ComposerDraft::When;
-
-    // The colour of a counter's text.
-    enum class Tone
-    {
-        Normal,
-        Info,
-        Danger,
-    };
-    Q_ENUM(Tone)
 
     static constexpr int saveDelayMs = 400;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "state/keyed_list_model.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -9,23 +10,19 @@
 
 namespace corvanel {
 
-// A list model of small rows (maps of role name to value), each identified by its "key" value. A new
-// list is applied row by row (removals, moves, inserts and changed values), never as a reset, so a
-// text field inside a delegate keeps its focus and cursor while the row around it changes.
-class KeyedRowsModel : public QAbstractListModel
+// A list model of small rows (maps of role name to value), each identified by its "key" value.
+class KeyedRowsModel : public KeyedListModel
 {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     // `roles` are the names the delegates read; "key" is always among them.
     explicit KeyedRowsModel(const QList<QByteArray> &roles, QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_rows.size()); }
+    int count() const override { return int(m_rows.size()); }
     const QList<QVariantMap> &rows() const { return m_rows; }
     // The row at `row` as a map; empty outside the list.
     Q_INVOKABLE QVariantMap get(int row) const;
@@ -33,8 +30,8 @@ public:
     // Makes the model hold `rows`. Rows whose key repeats an earlier row's are dropped.
     void setRows(const QList<QVariantMap> &rows);
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    QString keyAt(int row) const override;
 
 private:
     QHash<int, QByteArray> m_roleNames;

@@ -44,14 +44,14 @@ Rectangle {
                 height: 28
                 radius: 14
                 color: Theme.colors.fill
-                TamvoLabel {
+                StyledText {
                     anchors.centerIn: parent
                     text: root.view ? root.view.avatarLetter : ""
                     textStyle: Theme.text.caption
                     color: Theme.colors.ink
                 }
             }
-            TamvoLabel {
+            StyledText {
                 Layout.fillWidth: true
                 text: root.view ? root.view.handle : ""
                 textStyle: Theme.text.subhead
@@ -97,7 +97,7 @@ Rectangle {
                 anchors.fill: parent
                 visible: !(root.view && root.view.hasMedia)
                 color: Theme.colors.fill
-                TamvoLabel {
+                StyledText {
                     anchors.centerIn: parent
                     text: "Add a photo or video"
                     textStyle: Theme.text.footnote
@@ -152,7 +152,7 @@ Rectangle {
             Icon { name: "bookmark"; size: 21; color: Theme.colors.ink }
         }
 
-        TamvoLabel {
+        StyledText {
             visible: !!(root.view && root.view.showsCaption)
             Layout.fillWidth: true
             Layout.margins: 12

@@ -16,7 +16,7 @@ Rectangle {
 
     color: Theme.colors.background
 
-    PostDetailModel {
+    PostDetailViewModel {
         id: detail
         postId: root.postId
     }
@@ -43,7 +43,7 @@ Rectangle {
                 label: "Back"
                 onClicked: AppState.router.pop()
             }
-            TamvoLabel {
+            StyledText {
                 width: parent.width
                 leftPadding: 16
                 rightPadding: 16

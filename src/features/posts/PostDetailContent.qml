@@ -33,7 +33,7 @@ Rectangle {
             Icon {
                 name: modelData.icon
                 size: 20
-                color: PostsUi.toneColorOf(Theme.colors, modelData.tone)
+                color: Theme.colors.forTone(modelData.tone)
             }
         }
     }
@@ -66,7 +66,7 @@ Rectangle {
                         dotColor: root.client && root.client.valid && root.client.color !== "" ? root.client.color : "transparent"
                         avatarUrl: root.client && root.client.valid ? root.client.avatarUrl : ""
                     }
-                    TamvoLabel {
+                    StyledText {
                         Layout.fillWidth: true
                         text: root.view ? root.view.clientName : ""
                         textStyle: Theme.text.bodyStrong

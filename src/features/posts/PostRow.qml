@@ -32,7 +32,7 @@ Item {
         property var spec
         label: spec.action.label
         icon: spec.action.icon
-        color: PostsUi.toneColorOf(Theme.colors, spec.tone)
+        color: Theme.colors.forTone(spec.tone)
         onTapped: root.swipeAction(spec.action.kind)
     }
     Instantiator {
@@ -155,7 +155,7 @@ Item {
                                     color: root.view && root.view.clientColor !== "" ? root.view.clientColor : Theme.colors.inkTertiary
                                     Layout.rightMargin: 6
                                 }
-                                TamvoLabel {
+                                StyledText {
                                     visible: !!(root.view && root.view.showsClient)
                                     text: root.view ? root.view.clientName : ""
                                     textStyle: Theme.text.footnote
@@ -168,12 +168,12 @@ Item {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: Math.ceil(implicitWidth)
                                 }
-                                TamvoLabel {
+                                StyledText {
                                     visible: !!(root.view && root.view.showsClient)
                                     text: "  ·  "
                                     textStyle: Theme.text.footnote
                                 }
-                                TamvoLabel {
+                                StyledText {
                                     text: root.view ? root.view.timeText : ""
                                     textStyle: Theme.text.footnote
                                     elide: Text.ElideRight
@@ -189,7 +189,7 @@ Item {
                                     color: Theme.colors.inkSecondary
                                     Layout.leftMargin: 6
                                 }
-                                TamvoLabel {
+                                StyledText {
                                     visible: !!(root.view && root.view.showsMediaCount)
                                     text: root.view ? root.view.mediaCountText : ""
                                     textStyle: Theme.text.caption
@@ -197,7 +197,7 @@ Item {
                                 Item { Layout.fillWidth: true }
                             }
 
-                            TamvoLabel {
+                            StyledText {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 3
                                 text: root.view ? root.view.captionText : ""
@@ -223,7 +223,7 @@ Item {
                                             size: 12
                                             color: Theme.colors.inkSecondary
                                         }
-                                        TamvoLabel {
+                                        StyledText {
                                             text: modelData.label
                                             textStyle: Theme.text.caption
                                             elide: Text.ElideRight
@@ -251,7 +251,7 @@ Item {
                                 }
                             }
 
-                            TamvoLabel {
+                            StyledText {
                                 visible: !!(root.view && root.view.showsError)
                                 Layout.fillWidth: true
                                 Layout.topMargin: 4

@@ -8,7 +8,7 @@ import Corvanel.Clients
 import Corvanel.Posts
 
 // The posts of the selected client (or of all clients) by segment, from the cache, with older ones
-// paged in from the server on demand. Everything it decides comes from its PostsScreenModel.
+// paged in from the server on demand. Everything it decides comes from its PostsScreenViewModel.
 LargeTitlePage {
     id: page
 
@@ -17,7 +17,7 @@ LargeTitlePage {
     refreshing: screen.refreshing
     onRefresh: screen.refresh()
 
-    PostsScreenModel {
+    PostsScreenViewModel {
         id: screen
         onNotice: (message, error) => Feedback.showNotice(message, error)
     }
@@ -107,7 +107,7 @@ LargeTitlePage {
                 width: parent.width
                 view: slot.view
                 index: slot.index
-                selected: slot.view.id === AppState.selectedPostId.postId && Design.isWide(page.Window.width)
+                selected: slot.view.id === AppState.selectedPostId.postId && DesignRules.isWide(page.Window.width)
                 onOpened: PostsUi.openPost(slot.view.id, page.Window.width)
                 onMenuRequested: (at) => {
                     menu.post = slot.record
@@ -152,7 +152,7 @@ LargeTitlePage {
                     loading: screen.loading
                     onClicked: screen.loadMore()
                 }
-                TamvoLabel {
+                StyledText {
                     visible: screen.done
                     anchors.centerIn: parent
                     text: screen.footerText

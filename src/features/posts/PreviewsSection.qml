@@ -19,7 +19,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
-        TamvoLabel {
+        StyledText {
             text: "PREVIEW"
             textStyle: Theme.text.footnote
             Layout.fillWidth: true

@@ -40,7 +40,7 @@ Rectangle {
                     height: 36
                     radius: 18
                     color: Theme.colors.fill
-                    TamvoLabel {
+                    StyledText {
                         anchors.centerIn: parent
                         text: root.view ? root.view.avatarLetter : ""
                         textStyle: Theme.text.subhead
@@ -66,7 +66,7 @@ Rectangle {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        TamvoLabel {
+                        StyledText {
                             text: root.view ? root.view.name : ""
                             textStyle: Theme.text.subhead
                             color: Theme.colors.ink
@@ -77,7 +77,7 @@ Rectangle {
                             Layout.maximumWidth: Math.ceil(implicitWidth)
                             Layout.fillWidth: true
                         }
-                        TamvoLabel {
+                        StyledText {
                             text: root.view ? root.view.meta : ""
                             textStyle: Theme.text.subhead
                             color: Theme.colors.inkSecondary
@@ -86,7 +86,7 @@ Rectangle {
                             Layout.fillWidth: true
                         }
                     }
-                    TamvoLabel {
+                    StyledText {
                         visible: block.modelData.text !== ""
                         Layout.fillWidth: true
                         Layout.topMargin: 2

@@ -32,9 +32,10 @@ constexpr std::array<ActionRule, 6> actionRules{{
     {Kind::Delete, u"Delete", u"trash", u"", true},
 }};
 
-bool hasStatus(const Post &post, std::initializer_list<QStringView> statuses)
+bool hasStatus(const Post &post, std::initializer_list<PostStatus> statuses)
 {
-    return std::any_of(statuses.begin(), statuses.end(), [&](QStringView s) { return post.status == s; });
+    const std::optional<PostStatus> status = postStatusOf(post.status);
+    return std::any_of(statuses.begin(), statuses.end(), [&](PostStatus s) { return status == s; });
 }
 
 // Whether the post's status allows the action.
@@ -44,16 +45,16 @@ bool offers(Kind kind, const Post &post)
     case Kind::Edit:
         return post.isEditable();
     case Kind::Retry:
-        return hasStatus(post, {u"failed"});
+        return hasStatus(post, {PostStatus::Failed});
     case Kind::PostNow:
-        return hasStatus(post, {u"draft", u"scheduled", u"failed"});
+        return hasStatus(post, {PostStatus::Draft, PostStatus::Scheduled, PostStatus::Failed});
     case Kind::MoveToDrafts:
-        return hasStatus(post, {u"scheduled"});
+        return hasStatus(post, {PostStatus::Scheduled});
     case Kind::Duplicate:
         return true;
     case Kind::Delete:
         // A post on its way out cannot be taken back.
-        return !hasStatus(post, {u"publishing"});
+        return !hasStatus(post, {PostStatus::Publishing});
     }
     Q_UNREACHABLE();
 }
@@ -133,7 +134,7 @@ DeleteQuestion deleteQuestionFor(const Post &post)
 {
     return DeleteQuestion{
         .title = u"Delete this post?"_s,
-        .message = post.status == u"published"
+        .message = postStatusOf(post.status) == PostStatus::Published
                        ? u"This removes it from Corvanel only. It stays on Instagram and X."_s
                        : u"It won't be published. This can't be undone."_s,
         .confirmLabel = u"Delete"_s,

@@ -3,7 +3,7 @@
 #include "core/format.h"
 #include "features/posts/post_actions.h"
 #include "features/posts/post_row.h"
-#include "features/posts/status_label.h"
+#include "core/post_status.h"
 
 using namespace Qt::StringLiterals;
 

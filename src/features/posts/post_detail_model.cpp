@@ -6,22 +6,22 @@
 
 namespace corvanel {
 
-PostDetailModel::PostDetailModel(QObject *parent) : PostDetailModel(PostsUi::appState(), parent) {}
+PostDetailViewModel::PostDetailViewModel(QObject *parent) : PostDetailViewModel(PostsUi::appState(), parent) {}
 
-PostDetailModel::PostDetailModel(AppState &state, QObject *parent) : QObject(parent), m_state(&state)
+PostDetailViewModel::PostDetailViewModel(AppState &state, QObject *parent) : QObject(parent), m_state(&state)
 {
-    connect(&state, &AppState::accountsChanged, this, &PostDetailModel::rebuild);
+    connect(&state, &AppState::accountsChanged, this, &PostDetailViewModel::rebuild);
     ClientListModel *clients = state.clients();
-    connect(clients, &QAbstractItemModel::dataChanged, this, &PostDetailModel::rebuild);
-    connect(clients, &RecordListModel::countChanged, this, &PostDetailModel::rebuild);
+    connect(clients, &QAbstractItemModel::dataChanged, this, &PostDetailViewModel::rebuild);
+    connect(clients, &KeyedListModel::countChanged, this, &PostDetailViewModel::rebuild);
     m_minute.setInterval(60 * 1000);
-    connect(&m_minute, &QTimer::timeout, this, &PostDetailModel::rebuild);
+    connect(&m_minute, &QTimer::timeout, this, &PostDetailViewModel::rebuild);
     m_minute.start();
 }
 
-PostDetailModel::~PostDetailModel() = default;
+PostDetailViewModel::~PostDetailViewModel() = default;
 
-void PostDetailModel::setPostId(const QString &id)
+void PostDetailViewModel::setPostId(const QString &id)
 {
     if (id == m_postId)
         return;
@@ -31,13 +31,13 @@ void PostDetailModel::setPostId(const QString &id)
     m_previewIndex = 0;
     if (m_state && !id.isEmpty()) {
         m_watch = m_state->post(id);
-        m_watchConnection = connect(m_watch.get(), &WatchBase::updated, this, &PostDetailModel::rebuild);
+        m_watchConnection = connect(m_watch.get(), &WatchBase::updated, this, &PostDetailViewModel::rebuild);
     }
     Q_EMIT postIdChanged();
     rebuild();
 }
 
-void PostDetailModel::setPreviewIndex(int index)
+void PostDetailViewModel::setPreviewIndex(int index)
 {
     if (index == m_previewIndex)
         return;
@@ -45,12 +45,12 @@ void PostDetailModel::setPreviewIndex(int index)
     rebuild();
 }
 
-QVariant PostDetailModel::post() const
+QVariant PostDetailViewModel::post() const
 {
     return m_post ? QVariant::fromValue(*m_post) : QVariant();
 }
 
-void PostDetailModel::rebuild()
+void PostDetailViewModel::rebuild()
 {
     const bool loading = !m_watch || !m_watch->hasValue();
     std::optional<Post> post = loading ? std::nullopt : m_watch->value();

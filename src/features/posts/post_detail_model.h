@@ -20,7 +20,7 @@ template <typename T> class Watch;
 
 // One post as the detail shows it, watched by id in the cache: still loading, gone, or its
 // PostDetailView, made anew whenever the post, its client or the accounts change.
-class PostDetailModel : public QObject
+class PostDetailViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,9 +39,9 @@ class PostDetailModel : public QObject
 
 public:
     // On the state main made.
-    explicit PostDetailModel(QObject *parent = nullptr);
-    explicit PostDetailModel(AppState &state, QObject *parent = nullptr);
-    ~PostDetailModel() override;
+    explicit PostDetailViewModel(QObject *parent = nullptr);
+    explicit PostDetailViewModel(AppState &state, QObject *parent = nullptr);
+    ~PostDetailViewModel() override;
 
     QString postId() const { return m_postId; }
     void setPostId(const QString &id);

@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 #include "features/posts/post_actions.h"
-#include "features/posts/status_label.h"
+#include "core/post_status.h"
 #include "state/app_state.h"
 #include "state/notifiers.h"
 #include "state/router.h"
@@ -35,7 +35,7 @@ std::optional<Timestamp> rowTimeOf(const Post &post)
 
 bool showsFailureReason(const Post &post)
 {
-    return post.status == u"failed" && !post.lastError.isEmpty();
+    return postStatusOf(post.status) == PostStatus::Failed && !post.lastError.isEmpty();
 }
 
 QString heroTagFor(const Post &post)

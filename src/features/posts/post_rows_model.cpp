@@ -6,7 +6,7 @@
 
 namespace corvanel {
 
-PostRowsModel::PostRowsModel(AppState &state, PostListModel &posts, QObject *parent)
+PostRowViewsModel::PostRowViewsModel(AppState &state, PostRecordsModel &posts, QObject *parent)
     : QIdentityProxyModel(parent), m_state(&state)
 {
     setSourceModel(&posts);
@@ -17,11 +17,11 @@ PostRowsModel::PostRowsModel(AppState &state, PostListModel &posts, QObject *par
     });
     // The client's name, colour and zone show on every row of theirs.
     ClientListModel *clients = state.clients();
-    connect(clients, &QAbstractItemModel::dataChanged, this, &PostRowsModel::refresh);
-    connect(clients, &RecordListModel::countChanged, this, &PostRowsModel::refresh);
+    connect(clients, &QAbstractItemModel::dataChanged, this, &PostRowViewsModel::refresh);
+    connect(clients, &KeyedListModel::countChanged, this, &PostRowViewsModel::refresh);
 }
 
-void PostRowsModel::setShowClient(bool show)
+void PostRowViewsModel::setShowClient(bool show)
 {
     if (show == m_showClient)
         return;
@@ -30,7 +30,7 @@ void PostRowsModel::setShowClient(bool show)
     refresh();
 }
 
-void PostRowsModel::takeAccounts()
+void PostRowViewsModel::takeAccounts()
 {
     m_accounts.clear();
     if (!m_state)
@@ -39,26 +39,26 @@ void PostRowsModel::takeAccounts()
         m_accounts.insert(account.id, account);
 }
 
-QVariant PostRowsModel::data(const QModelIndex &index, int role) const
+QVariant PostRowViewsModel::data(const QModelIndex &index, int role) const
 {
     if (role != ViewRole)
         return QIdentityProxyModel::data(index, role);
     if (!m_state || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Post post = QIdentityProxyModel::data(index, PostListModel::RecordRole).value<Post>();
+    const Post post = static_cast<const PostRecordsModel *>(sourceModel())->posts().at(index.row());
     const std::optional<Client> client = m_state->clientById(post.clientId);
     return QVariant::fromValue(PostRowView::build(post, client ? &*client : nullptr, m_accounts, m_showClient,
                                                   m_state->clock().now()));
 }
 
-QHash<int, QByteArray> PostRowsModel::roleNames() const
+QHash<int, QByteArray> PostRowViewsModel::roleNames() const
 {
     QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
     names.insert(ViewRole, "view");
     return names;
 }
 
-void PostRowsModel::refresh()
+void PostRowViewsModel::refresh()
 {
     const int rows = rowCount();
     if (rows > 0)

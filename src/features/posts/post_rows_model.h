@@ -16,7 +16,7 @@ class AppState;
 // The posts of a list as its rows show them: each post of the source list with its PostRowView, made
 // from the cached clients and accounts. Rows follow the source one by one; the views are made anew
 // when the clients or accounts change and when `refresh` says the day may have turned.
-class PostRowsModel : public QIdentityProxyModel
+class PostRowViewsModel : public QIdentityProxyModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -27,11 +27,11 @@ class PostRowsModel : public QIdentityProxyModel
 public:
     enum Role
     {
-        // The row's PostRowView.
-        ViewRole = PostListModel::RecordRole + 1,
+        // The row's PostRowView, after every role of the source's rows.
+        ViewRole = Qt::UserRole + 256,
     };
 
-    PostRowsModel(AppState &state, PostListModel &posts, QObject *parent = nullptr);
+    PostRowViewsModel(AppState &state, PostRecordsModel &posts, QObject *parent = nullptr);
 
     bool showClient() const { return m_showClient; }
     void setShowClient(bool show);

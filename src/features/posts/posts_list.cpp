@@ -1,6 +1,6 @@
 #include "features/posts/posts_list.h"
 
-#include <QPointer>
+#include "core/post_status.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,13 +22,13 @@ QString serverStatus(PostSegment segment)
 {
     switch (segment) {
     case PostSegment::Upcoming:
-        return u"scheduled"_s;
+        return postStatusValue(PostStatus::Scheduled);
     case PostSegment::Drafts:
-        return u"draft"_s;
+        return postStatusValue(PostStatus::Draft);
     case PostSegment::Published:
-        return u"published"_s;
+        return postStatusValue(PostStatus::Published);
     case PostSegment::Failed:
-        return u"failed"_s;
+        return postStatusValue(PostStatus::Failed);
     }
     Q_UNREACHABLE();
 }
@@ -138,11 +138,11 @@ EmptyState emptyStateFor(PostSegment segment, bool hasActiveClient, const std::o
     Q_UNREACHABLE();
 }
 
-PostsListState::PostsListState(Loader loader, const Clock &clock, QObject *parent)
+PostsScreenState::PostsScreenState(Loader loader, const Clock &clock, QObject *parent)
     : QObject(parent), m_loader(std::move(loader)), m_clock(clock)
 {}
 
-void PostsListState::setSegment(PostSegment segment)
+void PostsScreenState::setSegment(PostSegment segment)
 {
     if (segment == m_segment)
         return;
@@ -152,13 +152,13 @@ void PostsListState::setSegment(PostSegment segment)
     restart();
 }
 
-void PostsListState::setSegmentIndex(int index)
+void PostsScreenState::setSegmentIndex(int index)
 {
     if (index >= 0 && index < postSegmentCount)
         setSegment(static_cast<PostSegment>(index));
 }
 
-void PostsListState::setClientId(const std::optional<QString> &clientId)
+void PostsScreenState::setClientId(const std::optional<QString> &clientId)
 {
     if (clientId == m_clientId)
         return;
@@ -168,12 +168,12 @@ void PostsListState::setClientId(const std::optional<QString> &clientId)
     restart();
 }
 
-void PostsListState::setClientIdText(const QString &clientId)
+void PostsScreenState::setClientIdText(const QString &clientId)
 {
     setClientId(clientId.isEmpty() ? std::nullopt : std::optional<QString>(clientId));
 }
 
-void PostsListState::setClientName(const QString &name)
+void PostsScreenState::setClientName(const QString &name)
 {
     if (name == m_clientName)
         return;
@@ -182,7 +182,7 @@ void PostsListState::setClientName(const QString &name)
     Q_EMIT emptyStateChanged();
 }
 
-void PostsListState::setHasActiveClient(bool has)
+void PostsScreenState::setHasActiveClient(bool has)
 {
     if (has == m_hasActiveClient)
         return;
@@ -191,31 +191,31 @@ void PostsListState::setHasActiveClient(bool has)
     Q_EMIT emptyStateChanged();
 }
 
-QString PostsListState::footerText() const
+QString PostsScreenState::footerText() const
 {
     return m_done ? u"That's everything"_s : u"Show more"_s;
 }
 
-EmptyState PostsListState::emptyState() const
+EmptyState PostsScreenState::emptyState() const
 {
     const std::optional<QString> name =
         m_clientId && !m_clientName.isEmpty() ? std::optional<QString>(m_clientName) : std::nullopt;
     return emptyStateFor(m_segment, m_hasActiveClient, name);
 }
 
-PostQuery PostsListState::query() const
+PostQuery PostsScreenState::query() const
 {
     return queryFor(m_segment, m_clientId, m_limit, m_clock.now());
 }
 
-bool PostsListState::showsFooter(int rowCount) const
+bool PostsScreenState::showsFooter(int rowCount) const
 {
     return showsLoadMore(m_segment, rowCount, m_limit);
 }
 
-void PostsListState::restart()
+void PostsScreenState::restart()
 {
-    ++m_generation;
+    m_latest.drop();
     m_cursor.reset();
     m_done = false;
     m_loading = false;
@@ -225,21 +225,20 @@ void PostsListState::restart()
     Q_EMIT queryChanged();
 }
 
-void PostsListState::loadMore()
+void PostsScreenState::loadMore()
 {
     // Runs on by itself; the task guards against this object ending first.
     loadMoreTask();
 }
 
-QCoro::Task<> PostsListState::loadMoreTask()
+QCoro::Task<> PostsScreenState::loadMoreTask()
 {
     if (m_loading || m_done)
         co_return;
     m_loading = true;
     Q_EMIT footerChanged();
 
-    QPointer<PostsListState> self(this);
-    const quint64 generation = m_generation;
+    const LatestCall::Ticket ticket = m_latest.start(this);
     std::optional<QString> next{};
     bool failed = false;
     try {
@@ -249,7 +248,7 @@ QCoro::Task<> PostsListState::loadMoreTask()
     }
     // The page belongs to a segment and client no longer shown: its posts are cached, but its cursor
     // would page the wrong list.
-    if (!self || generation != m_generation)
+    if (!ticket)
         co_return;
 
     m_loading = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/latest_call.h"
 #include "data/api/api_client.h"
 #include "data/models.h"
 
@@ -99,7 +100,7 @@ EmptyState emptyStateFor(PostSegment segment, bool hasActiveClient, const std::o
 // The posts screen's state: the segment, the selected client it lists, how many rows it asks for and
 // the "Show more" footer. The limit and the footer's cursor and "done" belong to one segment and client:
 // changing either starts them again.
-class PostsListState : public QObject
+class PostsScreenState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int segment READ segmentIndex WRITE setSegmentIndex NOTIFY segmentChanged)
@@ -126,7 +127,7 @@ public:
     using Loader = std::function<QCoro::Task<std::optional<QString>>(LoadMoreQuery query,
                                                                      std::optional<QString> cursor)>;
 
-    explicit PostsListState(Loader loader, const Clock &clock = Clock::system(), QObject *parent = nullptr);
+    explicit PostsScreenState(Loader loader, const Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     PostSegment segment() const { return m_segment; }
     void setSegment(PostSegment segment);
@@ -192,8 +193,8 @@ private:
     std::optional<QString> m_cursor{};
     bool m_done = false;
     bool m_loading = false;
-    // Counts restarts, so that a load started before one is recognised when it ends.
-    quint64 m_generation = 0;
+    // A restart drops the page on its way, so that a load started before one is recognised when it ends.
+    LatestCall m_latest;
 };
 
 } // namespace corvanel

@@ -27,7 +27,7 @@ QCoro::Task<std::optional<QString>> loadPage(QPointer<Repository> repository, Lo
     co_return next;
 }
 
-PostsListState::Loader loaderOn(AppState &state)
+PostsScreenState::Loader loaderOn(AppState &state)
 {
     return [state = QPointer<AppState>(&state)](LoadMoreQuery query, std::optional<QString> cursor) {
         return loadPage(state ? state->repository() : nullptr, std::move(query), std::move(cursor));
@@ -36,10 +36,10 @@ PostsListState::Loader loaderOn(AppState &state)
 
 } // namespace
 
-PostsScreenModel::PostsScreenModel(QObject *parent) : PostsScreenModel(PostsUi::appState(), parent) {}
+PostsScreenViewModel::PostsScreenViewModel(QObject *parent) : PostsScreenViewModel(PostsUi::appState(), parent) {}
 
-PostsScreenModel::PostsScreenModel(AppState &state, QObject *parent)
-    : PostsListState(loaderOn(state), state.clock(), parent)
+PostsScreenViewModel::PostsScreenViewModel(AppState &state, QObject *parent)
+    : PostsScreenState(loaderOn(state), state.clock(), parent)
     , m_state(&state)
     , m_posts(this, &state)
     , m_rows(state, m_posts, this)
@@ -48,28 +48,28 @@ PostsScreenModel::PostsScreenModel(AppState &state, QObject *parent)
     // client while they are still being read.
     ClientListModel *active = state.activeClients();
     const auto followActive = [this, active] { setHasActiveClient(active->count() > 0); };
-    connect(active, &RecordListModel::countChanged, this, followActive);
+    connect(active, &KeyedListModel::countChanged, this, followActive);
     followActive();
-    connect(state.selectedClientId(), &SelectedClientNotifier::changed, this, &PostsScreenModel::followClient);
-    connect(&state, &AppState::selectedClientChanged, this, &PostsScreenModel::followClient);
+    connect(state.selectedClientId(), &SelectedClientNotifier::changed, this, &PostsScreenViewModel::followClient);
+    connect(&state, &AppState::selectedClientChanged, this, &PostsScreenViewModel::followClient);
     followClient();
 
-    connect(this, &PostsListState::queryChanged, this, [this] { m_posts.setQuery(query()); });
-    connect(this, &PostsListState::clientChanged, this, [this] { m_rows.setShowClient(showsClientOnRows()); });
+    connect(this, &PostsScreenState::queryChanged, this, [this] { m_posts.setQuery(query()); });
+    connect(this, &PostsScreenState::clientChanged, this, [this] { m_rows.setShowClient(showsClientOnRows()); });
     m_posts.setQuery(query());
     m_rows.setShowClient(showsClientOnRows());
 
     // Rows can be swapped one for one (another segment of as many posts): the count alone would miss it.
-    connect(&m_posts, &PostsModel::loadedChanged, this, &PostsScreenModel::followList);
-    connect(&m_posts, &QAbstractItemModel::rowsInserted, this, &PostsScreenModel::followList);
-    connect(&m_posts, &QAbstractItemModel::rowsRemoved, this, &PostsScreenModel::followList);
+    connect(&m_posts, &WatchedPostsModel::loadedChanged, this, &PostsScreenViewModel::followList);
+    connect(&m_posts, &QAbstractItemModel::rowsInserted, this, &PostsScreenViewModel::followList);
+    connect(&m_posts, &QAbstractItemModel::rowsRemoved, this, &PostsScreenViewModel::followList);
 
     m_minute.setInterval(60 * 1000);
-    connect(&m_minute, &QTimer::timeout, this, &PostsScreenModel::followTime);
+    connect(&m_minute, &QTimer::timeout, this, &PostsScreenViewModel::followTime);
     m_minute.start();
 }
 
-void PostsScreenModel::followClient()
+void PostsScreenViewModel::followClient()
 {
     if (!m_state)
         return;
@@ -79,7 +79,7 @@ void PostsScreenModel::followClient()
     setClientId(m_state->selectedClientId()->id());
 }
 
-void PostsScreenModel::followList()
+void PostsScreenViewModel::followList()
 {
     const qsizetype count = m_posts.count();
     // A new query keeps the last one's rows until it answers (a longer list after "Show more" grows
@@ -97,13 +97,13 @@ void PostsScreenModel::followList()
     Q_EMIT listChanged();
 }
 
-void PostsScreenModel::followTime()
+void PostsScreenViewModel::followTime()
 {
     m_posts.setQuery(query());
     m_rows.refresh();
 }
 
-void PostsScreenModel::runEmptyAction()
+void PostsScreenViewModel::runEmptyAction()
 {
     if (!m_state)
         return;
@@ -120,7 +120,7 @@ void PostsScreenModel::runEmptyAction()
     }
 }
 
-void PostsScreenModel::setRefreshing(bool refreshing)
+void PostsScreenViewModel::setRefreshing(bool refreshing)
 {
     if (refreshing == m_refreshing)
         return;
@@ -128,17 +128,17 @@ void PostsScreenModel::setRefreshing(bool refreshing)
     Q_EMIT refreshingChanged();
 }
 
-void PostsScreenModel::refresh()
+void PostsScreenViewModel::refresh()
 {
     runDetached(refreshTask());
 }
 
-QCoro::Task<> PostsScreenModel::refreshTask()
+QCoro::Task<> PostsScreenViewModel::refreshTask()
 {
     if (m_refreshing || !m_state)
         co_return;
     setRefreshing(true);
-    QPointer<PostsScreenModel> self(this);
+    QPointer<PostsScreenViewModel> self(this);
     QPointer<Repository> repository = m_state->repository();
     try {
         QCoro::Task<> sync = repository->syncAll();

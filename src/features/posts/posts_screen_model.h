@@ -15,21 +15,21 @@ namespace corvanel {
 
 class AppState;
 
-struct PostsListStateForeign
+struct PostsScreenStateForeign
 {
     Q_GADGET
-    QML_FOREIGN(corvanel::PostsListState)
+    QML_FOREIGN(corvanel::PostsScreenState)
     QML_ANONYMOUS
 };
 
 // The posts screen on the application state: the segment, the limit and the "Show more" footer of
-// PostsListState, fed with the selected client and whether any active client exists, and the watched
+// PostsScreenState, fed with the selected client and whether any active client exists, and the watched
 // posts of its query as rows. Made by the screen and gone with it.
-class PostsScreenModel : public PostsListState
+class PostsScreenViewModel : public PostsScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(corvanel::PostRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(corvanel::PostRowViewsModel *rows READ rows CONSTANT)
     // Nothing to show yet: the cache has not answered. Placeholder rows stand in.
     Q_PROPERTY(bool placeholder READ placeholder NOTIFY listChanged)
     // The cache answered with no post: the empty state.
@@ -41,11 +41,11 @@ class PostsScreenModel : public PostsListState
 
 public:
     // On the state main made.
-    explicit PostsScreenModel(QObject *parent = nullptr);
-    PostsScreenModel(AppState &state, QObject *parent = nullptr);
+    explicit PostsScreenViewModel(QObject *parent = nullptr);
+    PostsScreenViewModel(AppState &state, QObject *parent = nullptr);
 
-    PostRowsModel *rows() { return &m_rows; }
-    const PostsModel &posts() const { return m_posts; }
+    PostRowViewsModel *rows() { return &m_rows; }
+    const WatchedPostsModel &posts() const { return m_posts; }
     bool placeholder() const { return m_placeholder; }
     bool empty() const { return m_empty; }
     bool footerShown() const { return m_footerShown; }
@@ -70,8 +70,8 @@ private:
     void setRefreshing(bool refreshing);
 
     QPointer<AppState> m_state;
-    PostsModel m_posts;
-    PostRowsModel m_rows;
+    WatchedPostsModel m_posts;
+    PostRowViewsModel m_rows;
     QTimer m_minute;
     bool m_placeholder = true;
     bool m_empty = false;

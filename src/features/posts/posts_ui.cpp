@@ -2,7 +2,6 @@
 
 #include "features/posts/post_actions.h"
 #include "features/posts/post_row.h"
-#include "features/posts/view_types.h"
 #include "state/app_state.h"
 
 namespace corvanel {
@@ -43,27 +42,6 @@ QVariantList PostsUi::actionsOf(const QVariant &post)
     for (const PostAction &action : actionsFor(post.value<Post>()))
         actions.append(QVariant::fromValue(action));
     return actions;
-}
-
-QColor PostsUi::toneColor(const TamvoColors &colors, int tone)
-{
-    switch (static_cast<Tone::Value>(tone)) {
-    case Tone::Ink:
-        return colors.ink;
-    case Tone::Secondary:
-        return colors.inkSecondary;
-    case Tone::Accent:
-        return colors.accent;
-    case Tone::Success:
-        return colors.success;
-    case Tone::Info:
-        return colors.info;
-    case Tone::Danger:
-        return colors.danger;
-    case Tone::Grey:
-        return QColor(0x8E, 0x8E, 0x93);
-    }
-    return colors.ink;
 }
 
 QString PostsUi::mediaUrl(const QString &key)

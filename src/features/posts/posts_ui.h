@@ -18,8 +18,8 @@ namespace corvanel {
 
 class AppState;
 
-// What the posts views ask of C++ beyond their view models: the colour of a tone and the address of a
-// stored medium. Exposed to QML as the singleton `PostsUi`.
+// What the posts views ask of C++ beyond their view models: opening a post, its actions and the
+// address of a stored medium. Exposed to QML as the singleton `PostsUi`.
 class PostsUi : public QObject
 {
     Q_OBJECT
@@ -44,12 +44,6 @@ public:
     // The actions the post menu lists for `post` (a Post record): PostActions.
     Q_INVOKABLE static QVariantList actionsOf(const QVariant &post);
 
-    // The theme colour of a Tone value.
-    static QColor toneColor(const TamvoColors &colors, int tone);
-    Q_INVOKABLE static QColor toneColorOf(const corvanel::TamvoColors &colors, int tone)
-    {
-        return toneColor(colors, tone);
-    }
     // Empty for an empty key.
     Q_INVOKABLE static QString mediaUrl(const QString &key);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/post_status.h"
 #include "data/models.h"
 
 #include <QObject>
@@ -7,26 +8,6 @@
 #include <QVariantList>
 
 namespace corvanel {
-
-// The colour roles the posts view models hand to the views; a view maps each to its theme token.
-class Tone
-{
-    Q_GADGET
-
-public:
-    enum Value
-    {
-        Ink,
-        Secondary,
-        Accent,
-        Success,
-        Info,
-        Danger,
-        // The fixed grey behind the row's "Duplicate" swipe button.
-        Grey,
-    };
-    Q_ENUM(Value)
-};
 
 // One medium as a thumbnail or a preview frame needs it.
 struct MediaView

@@ -38,7 +38,7 @@ Item {
                 size: 16
                 color: Theme.colors.inkSecondary
             }
-            TamvoLabel {
+            StyledText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.text
                 textStyle: Theme.text.subhead

@@ -43,7 +43,7 @@ Rectangle {
                         size: 22
                         color: tab.selected ? Theme.colors.accent : Theme.colors.inkSecondary
                     }
-                    TamvoLabel {
+                    StyledText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: tab.modelData.label
                         textStyle: Theme.text.caption

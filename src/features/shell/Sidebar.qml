@@ -56,7 +56,7 @@ Rectangle {
         Item {
             width: parent.width
             height: 24
-            TamvoLabel {
+            StyledText {
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Clients"
@@ -65,7 +65,7 @@ Rectangle {
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading
             }
-            TamvoLabel {
+            StyledText {
                 anchors.right: parent.right
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter

@@ -41,7 +41,7 @@ Pressable {
             color: item.selected ? Theme.colors.accent : Theme.colors.inkSecondary
         }
     }
-    TamvoLabel {
+    StyledText {
         anchors.left: leadingSlot.right
         anchors.leftMargin: 10
         anchors.right: parent.right

@@ -3,6 +3,7 @@
 #include "composer_world.h"
 
 #include "core/format.h"
+#include "core/post_status.h"
 
 #include <QJsonArray>
 
@@ -331,17 +332,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<Composer::Tone>("tone");
+        QTest::addColumn<int>("tone");
         QTest::addColumn<QString>("accessible");
 
-        QTest::newRow("X at 252") << u"x1"_s << QString(252, u'a') << u"252 / 280"_s << Composer::Tone::Normal
+        QTest::newRow("X at 252") << u"x1"_s << QString(252, u'a') << u"252 / 280"_s << int(Tone::Secondary)
                                   << u"X: 252 of 280 characters"_s;
-        QTest::newRow("X at 253") << u"x1"_s << QString(253, u'a') << u"253 / 280"_s << Composer::Tone::Info
+        QTest::newRow("X at 253") << u"x1"_s << QString(253, u'a') << u"253 / 280"_s << int(Tone::Info)
                                   << u"X: 253 of 280 characters"_s;
-        QTest::newRow("X at 281") << u"x1"_s << QString(281, u'a') << u"281 / 280"_s << Composer::Tone::Danger
+        QTest::newRow("X at 281") << u"x1"_s << QString(281, u'a') << u"281 / 280"_s << int(Tone::Danger)
                                   << u"X: 281 of 280 characters, over the limit"_s;
         QTest::newRow("Instagram link") << u"ig1"_s << u"https://bloom.com"_s << u"17 / 2200"_s
-                                        << Composer::Tone::Normal << u"Instagram: 17 of 2200 characters"_s;
+                                        << int(Tone::Secondary) << u"Instagram: 17 of 2200 characters"_s;
     }
 
     void counters()
@@ -349,7 +350,7 @@ private Q_SLOTS:
         QFETCH(QString, account);
         QFETCH(QString, caption);
         QFETCH(QString, text);
-        QFETCH(Composer::Tone, tone);
+        QFETCH(int, tone);
         QFETCH(QString, accessible);
 
         World world;
@@ -361,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(composer->counters()->count(), 1);
         const QVariantMap counter = composer->counters()->get(0);
         QCOMPARE(counter.value(u"text"_s).toString(), text);
-        QCOMPARE(counter.value(u"tone"_s).toInt(), int(tone));
+        QCOMPARE(counter.value(u"tone"_s).toInt(), tone);
         QCOMPARE(counter.value(u"accessibleLabel"_s).toString(), accessible);
     }
 

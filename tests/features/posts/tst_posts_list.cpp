@@ -30,7 +30,7 @@ public:
     bool fail = false;
     bool hold = false;
 
-    PostsListState::Loader loader()
+    PostsScreenState::Loader loader()
     {
         return [this](LoadMoreQuery query, OptText cursor) {
             return load(this, std::move(query), std::move(cursor));
@@ -261,7 +261,7 @@ void PostsListTest::footerPagesUntilNoCursor()
 {
     FakePages pages;
     ManualClock clock(utc(u"2026-03-04T14:37:00Z"_s));
-    PostsListState state(pages.loader(), clock);
+    PostsScreenState state(pages.loader(), clock);
     state.setClientIdText(u"c1"_s);
     state.setSegment(PostSegment::Drafts);
 
@@ -309,8 +309,8 @@ void PostsListTest::footerPagesUntilNoCursor()
 void PostsListTest::failedLoadKeepsState()
 {
     FakePages pages;
-    PostsListState state(pages.loader());
-    QSignalSpy notices(&state, &PostsListState::notice);
+    PostsScreenState state(pages.loader());
+    QSignalSpy notices(&state, &PostsScreenState::notice);
 
     pages.next = u"page-2"_s;
     state.loadMore();
@@ -334,7 +334,7 @@ void PostsListTest::failedLoadKeepsState()
 void PostsListTest::loadEndingAfterSegmentChangeIsDropped()
 {
     FakePages pages;
-    PostsListState state(pages.loader());
+    PostsScreenState state(pages.loader());
     pages.hold = true;
     pages.next = u"drafts-page-2"_s;
     state.setSegment(PostSegment::Drafts);
@@ -364,7 +364,7 @@ void PostsListTest::stateGoneBeforeLoadEnds()
 {
     FakePages pages;
     pages.hold = true;
-    auto state = std::make_unique<PostsListState>(pages.loader());
+    auto state = std::make_unique<PostsScreenState>(pages.loader());
     state->loadMore();
     state.reset();
     pages.letGo();

@@ -96,7 +96,7 @@ CachedEntity postRow(const Post &p)
                         .sortAt = p.sortAt(), .json = p.toJson()};
 }
 
-QStringList rowIds(const PostsScreenModel &screen)
+QStringList rowIds(const PostsScreenViewModel &screen)
 {
     QStringList ids;
     for (const Post &p : screen.posts().posts())
@@ -104,10 +104,10 @@ QStringList rowIds(const PostsScreenModel &screen)
     return ids;
 }
 
-PostRowView rowView(PostsScreenModel &screen, int row)
+PostRowView rowView(PostsScreenViewModel &screen, int row)
 {
-    PostRowsModel *rows = screen.rows();
-    return rows->data(rows->index(row, 0), PostRowsModel::ViewRole).value<PostRowView>();
+    PostRowViewsModel *rows = screen.rows();
+    return rows->data(rows->index(row, 0), PostRowViewsModel::ViewRole).value<PostRowView>();
 }
 
 } // namespace
@@ -161,7 +161,7 @@ void PostsScreenTest::listsBySegmentAndClient()
                  postRow(post(u"p1"_s, u"c2"_s, u"published"_s, u"2026-03-01T09:00:00Z"_s))});
     program.state->selectedClientId()->select(client.isEmpty() ? std::nullopt : std::optional(client));
 
-    PostsScreenModel screen(*program.state);
+    PostsScreenViewModel screen(*program.state);
     QVERIFY(screen.placeholder());
     screen.setSegment(segment);
     QTRY_VERIFY(!screen.placeholder());
@@ -182,7 +182,7 @@ void PostsScreenTest::upcomingBoundMovesWithTheHour()
     program.put({clientRow(u"c1"_s, u"Bakery"_s),
                  postRow(post(u"late"_s, u"c1"_s, u"scheduled"_s, u"2026-03-04T14:00:00Z"_s)),
                  postRow(post(u"next"_s, u"c1"_s, u"scheduled"_s, u"2026-03-04T18:00:00Z"_s))});
-    PostsScreenModel screen(*program.state);
+    PostsScreenViewModel screen(*program.state);
     QTRY_COMPARE(rowIds(screen), (QStringList{u"late"_s, u"next"_s}));
 
     program.clock.advance(std::chrono::hours(2));
@@ -197,7 +197,7 @@ void PostsScreenTest::onlyArchivedClientsAskForAFirstClient()
     Program program(noServer, true);
     program.put({clientRow(u"c1"_s, u"Old shop"_s, true),
                  postRow(post(u"d1"_s, u"c1"_s, u"draft"_s, std::nullopt))});
-    PostsScreenModel screen(*program.state);
+    PostsScreenViewModel screen(*program.state);
     QTRY_VERIFY(program.state->clients()->count() == 1);
     QVERIFY(!screen.hasActiveClient());
     for (int segment = 0; segment < postSegmentCount; ++segment) {
@@ -239,7 +239,7 @@ void PostsScreenTest::detailFollowsTheCache()
     shown.targets = {postfixtures::target(u"a1"_s)};
     program.put({clientRow(u"c1"_s, u"Bakery"_s), postRow(shown)});
 
-    PostDetailModel detail(*program.state);
+    PostDetailViewModel detail(*program.state);
     detail.setPostId(u"p1"_s);
     QVERIFY(detail.loading());
     QTRY_VERIFY(!detail.loading());
@@ -273,7 +273,7 @@ void PostsScreenTest::showMoreAgainstTheServer()
     AppState &state = *program.state;
     const auto signedIn = finish(state.auth()->signIn(QString(), ownerPassword, server.baseUrl(), false, u"UTC"_s));
     QVERIFY2(signedIn.value, signedIn.apiError ? qPrintable(signedIn.apiError->toString()) : "no answer");
-    PostsScreenModel screen(state);
+    PostsScreenViewModel screen(state);
     // Sign-in started a sync; a refresh joins it and ends with it.
     QTRY_VERIFY(state.repository()->isSyncing());
     screen.refresh();

@@ -33,7 +33,7 @@ T.Dialog {
         }
     }
 
-    header: TamvoLabel {
+    header: StyledText {
         text: control.title
         visible: control.title
         textStyle: Theme.text.headline

@@ -28,7 +28,7 @@ T.MenuItem {
             color: control.icon.color.a > 0 ? control.icon.color : Theme.colors.ink
             anchors.verticalCenter: parent.verticalCenter
         }
-        TamvoLabel {
+        StyledText {
             text: control.text
             textStyle: Theme.text.body
             color: control.icon.color.a > 0 ? control.icon.color : Theme.colors.ink

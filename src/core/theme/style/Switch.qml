@@ -1,3 +1,3 @@
 import Corvanel.Design
 
-TamvoSwitch {}
+ToggleSwitch {}

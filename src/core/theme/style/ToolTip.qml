@@ -19,7 +19,7 @@ T.ToolTip {
     delay: 600
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
 
-    contentItem: TamvoLabel {
+    contentItem: StyledText {
         text: control.text
         textStyle: Theme.text.footnote
         color: Theme.colors.canvas

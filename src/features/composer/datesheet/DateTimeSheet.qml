@@ -32,7 +32,7 @@ AdaptiveSheet {
 
         // Inside an inline component the delegate is not wrapped in a Component on its own.
         delegate: Component {
-            TamvoLabel {
+            StyledText {
                 required property var modelData
                 required property int index
                 text: modelData

@@ -28,21 +28,16 @@ QString librarySubtitle(int selectedCount)
 }
 
 MediaLibraryModel::MediaLibraryModel(QObject *parent)
-    : QAbstractListModel(parent), m_api(AppState::instance() ? &AppState::instance()->api() : nullptr)
+    : ServerList(parent), m_api(AppState::instance() ? &AppState::instance()->api() : nullptr)
 {}
 
-MediaLibraryModel::MediaLibraryModel(ApiClient &api, QObject *parent) : QAbstractListModel(parent), m_api(&api) {}
-
-int MediaLibraryModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !m_items ? 0 : int(m_items->size());
-}
+MediaLibraryModel::MediaLibraryModel(ApiClient &api, QObject *parent) : ServerList(parent), m_api(&api) {}
 
 QVariant MediaLibraryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const MediaItem &item = m_items->at(index.row());
+    const MediaItem &item = rows().at(index.row());
     const int number = m_selection.numberOf(item.id);
     switch (role) {
     case ItemIdRole: return item.id;
@@ -82,29 +77,18 @@ void MediaLibraryModel::open(const QString &clientId)
     reload();
 }
 
-void MediaLibraryModel::reload()
-{
-    beginResetModel();
-    m_items.reset();
-    m_error.clear();
-    endResetModel();
-    Q_EMIT stateChanged();
-    if (!m_clientId.isEmpty())
-        load(m_clientId, ++m_generation);
-}
-
 void MediaLibraryModel::toggle(int row)
 {
-    if (!m_items || row < 0 || row >= m_items->size())
+    if (row < 0 || row >= count())
         return;
     // Every later number moves when one is dropped, so the rows of all picked items change.
     QStringList touched = m_selection.ids();
-    const QString id = m_items->at(row).id;
+    const QString id = rows().at(row).id;
     m_selection.toggle(id);
     if (!touched.contains(id))
         touched.append(id);
-    for (int i = 0; i < m_items->size(); ++i) {
-        if (touched.contains(m_items->at(i).id))
+    for (int i = 0; i < count(); ++i) {
+        if (touched.contains(rows().at(i).id))
             Q_EMIT dataChanged(index(i), index(i), {NumberRole, SelectedRole, AccessibleNameRole});
     }
     Q_EMIT selectionChanged();
@@ -113,12 +97,10 @@ void MediaLibraryModel::toggle(int row)
 QList<MediaItem> MediaLibraryModel::selectedMediaItems() const
 {
     QList<MediaItem> picked;
-    if (!m_items)
-        return picked;
     for (const QString &id : m_selection.ids()) {
-        const auto found = std::find_if(m_items->cbegin(), m_items->cend(), [&](const MediaItem &m) { return m.id == id; });
-        if (found != m_items->cend())
-            picked.append(*found);
+        const int row = indexOfKey(id);
+        if (row >= 0)
+            picked.append(rows().at(row));
     }
     return picked;
 }
@@ -131,41 +113,28 @@ QVariantList MediaLibraryModel::selectedItems() const
     return items;
 }
 
-QCoro::Task<> MediaLibraryModel::load(QString clientId, int generation)
+// The library is one page: the client's items up to the limit.
+QCoro::Task<MediaLibraryModel::Page> MediaLibraryModel::fetchPage(QString /*cursor*/)
 {
-    QPointer<MediaLibraryModel> self(this);
-    std::optional<QList<MediaItem>> items;
-    QString error;
-    try {
-        if (!m_api)
-            throw ApiException(0, u"error"_s, u"Not connected to a server."_s);
-        const QString path = u"/api/clients/%1/media"_s.arg(ApiClient::segment(clientId));
-        const ApiQuery query{{u"limit"_s, mediaLibraryLimit}};
-        const QJsonValue answer = co_await m_api->get(path, query);
-        if (!answer.isArray())
+    if (!m_api)
+        throw ApiException(0, u"error"_s, u"Not connected to a server."_s);
+    const QString path = u"/api/clients/%1/media"_s.arg(ApiClient::segment(m_clientId));
+    const ApiQuery query{{u"limit"_s, mediaLibraryLimit}};
+    const QJsonValue answer = co_await m_api->get(path, query);
+    if (!answer.isArray())
+        throw ApiException::unreadable(200);
+    Page page;
+    for (const QJsonValue &entry : answer.toArray()) {
+        // A list the program cannot read is reported like any failed load, not left loading.
+        if (!entry.isObject())
             throw ApiException::unreadable(200);
-        QList<MediaItem> parsed;
-        for (const QJsonValue &entry : answer.toArray()) {
-            // A list the program cannot read is reported like any failed load, not left loading.
-            if (!entry.isObject())
-                throw ApiException::unreadable(200);
-            try {
-                parsed.append(MediaItem::fromJson(entry.toObject()));
-            } catch (const RecordError &) {
-                throw ApiException::unreadable(200);
-            }
+        try {
+            page.rows.append(MediaItem::fromJson(entry.toObject()));
+        } catch (const RecordError &) {
+            throw ApiException::unreadable(200);
         }
-        items = std::move(parsed);
-    } catch (const ApiException &e) {
-        error = e.message();
     }
-    if (!self || generation != m_generation)
-        co_return;
-    beginResetModel();
-    m_items = std::move(items);
-    m_error = error;
-    endResetModel();
-    Q_EMIT stateChanged();
+    co_return page;
 }
 
 } // namespace corvanel

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "data/uploads.h"
+#include "state/server_list_model.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-#include <optional>
-
-#include <qcoro/qcorotask.h>
 
 namespace corvanel {
 
@@ -42,18 +38,13 @@ QString libraryTileAccessibleName(const QString &filename, int number);
 // The sheet's subtitle: "2 selected", or nothing while none is.
 QString librarySubtitle(int selectedCount);
 
-// The media library of one client: loads the client's media from the server, holds the error of a
-// failed load, and the numbered selection. Rows are the loaded items in the order received.
-class MediaLibraryModel : public QAbstractListModel
+// The media library of one client: the client's media as read from the server, and the numbered
+// selection. Rows are the loaded items in the order received.
+class MediaLibraryModel : public ServerList<MediaItem>
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString clientId READ clientId NOTIFY clientIdChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    // The message of the last failed load; empty otherwise.
-    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
-    // Loaded, without error, and with nothing in it.
-    Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY selectionChanged)
 
@@ -74,21 +65,15 @@ public:
     explicit MediaLibraryModel(QObject *parent = nullptr);
     explicit MediaLibraryModel(ApiClient &api, QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     const QString &clientId() const { return m_clientId; }
-    bool loading() const { return !m_items.has_value() && m_error.isEmpty(); }
-    const QString &error() const { return m_error; }
-    bool empty() const { return m_items && m_items->isEmpty(); }
     int selectedCount() const { return int(m_selection.ids().size()); }
     QString subtitle() const { return librarySubtitle(selectedCount()); }
 
     // Starts a visit of the client's library: nothing picked, the media loaded afresh.
     Q_INVOKABLE void open(const QString &clientId);
-    // Forgets the error and the items and loads again ("Try again").
-    Q_INVOKABLE void reload();
     // Picks or drops the item of the row.
     Q_INVOKABLE void toggle(int row);
     // The picked items in the order they were picked, each a MediaItem in a QVariant (what
@@ -98,19 +83,16 @@ public:
 
 Q_SIGNALS:
     void clientIdChanged();
-    void stateChanged();
     void selectionChanged();
 
-private:
-    QCoro::Task<> load(QString clientId, int generation);
+protected:
+    bool canRead() const override { return !m_clientId.isEmpty(); }
+    QCoro::Task<Page> fetchPage(QString cursor) override;
 
+private:
     QPointer<ApiClient> m_api;
     QString m_clientId;
-    std::optional<QList<MediaItem>> m_items;
-    QString m_error;
     LibrarySelection m_selection;
-    // Tells a load that another one has started since, so that its answer is dropped.
-    int m_generation = 0;
 };
 
 } // namespace corvanel
