@@ -16,6 +16,7 @@ packages=(
     dbus-daemon
     gnome-keyring
     xdotool
+    appstream desktop-file-utils dpkg-dev file
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

@@ -78,6 +78,8 @@ int main(int argc, char *argv[])
 {
     using namespace corvanel;
     GuardedApplication app(argc, argv);
+    // Before any window: the desktop ties the window and its notifications to this identity.
+    registerProcessIdentity();
     QGuiApplication::setApplicationName(QStringLiteral("Corvanel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Corvanel"));
     installFrameworkErrorHook();

@@ -31,6 +31,11 @@ public:
     virtual void show(int id, const QString &title, const QString &body, Failed failed) = 0;
 };
 
+// Names the program to the desktop; called before the first window exists, since Windows ties the
+// taskbar button and every toast to the application user model id the process has then, and Linux
+// desktops find the program's desktop entry (and so its icon and notification settings) by this name.
+void registerProcessIdentity();
+
 // The platform's own service: toast notifications on Windows (registered as "App.Tamvo.Desktop"),
 // the freedesktop Notifications service over D-Bus elsewhere.
 std::unique_ptr<NotificationBackend> makePlatformNotificationBackend();

@@ -1,5 +1,9 @@
 #include "core/notifications.h"
 
+#include "build_config.h"
+
+#include <QGuiApplication>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -44,8 +48,9 @@ public:
     {
         // The service numbers notifications itself; replaces_id 0 asks for a new one.
         QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
-        call << u"Corvanel"_s << uint(0) << QString() << title << body << QStringList() << QVariantMap()
-             << int(-1);
+        // The desktop entry hint lets the desktop show the program's icon and apply its settings.
+        const QVariantMap hints{{u"desktop-entry"_s, QString::fromUtf16(build::appId)}};
+        call << u"Corvanel"_s << uint(0) << QString() << title << body << QStringList() << hints << int(-1);
         auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                          [failed = std::move(failed)](QDBusPendingCallWatcher *w) {
@@ -58,6 +63,11 @@ public:
 };
 
 } // namespace
+
+void registerProcessIdentity()
+{
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(build::appId));
+}
 
 std::unique_ptr<NotificationBackend> makePlatformNotificationBackend()
 {

@@ -1,6 +1,7 @@
 #include "core/notifications.h"
 
 #include "build_config.h"
+#include "core/debug_console.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -21,7 +22,7 @@ namespace {
 
 using namespace winrt::Windows::UI::Notifications;
 
-const wchar_t appId[] = L"App.Tamvo.Desktop";
+const std::wstring appId = QString::fromUtf16(build::notificationAppId).toStdWString();
 const wchar_t appName[] = L"Corvanel";
 
 QString messageOf(const winrt::hresult_error &e)
@@ -61,8 +62,6 @@ public:
         } catch (const winrt::hresult_error &) {
             // The window toolkit has set up this thread's apartment already.
         }
-        if (FAILED(SetCurrentProcessExplicitAppUserModelID(appId)))
-            throw NotificationError(QStringLiteral("cannot set the application user model id"));
         registerAppId();
         try {
             m_notifier = ToastNotificationManager::CreateToastNotifier(appId);
@@ -91,6 +90,13 @@ private:
 };
 
 } // namespace
+
+void registerProcessIdentity()
+{
+    // Without it the process would show under a name Windows makes up, and toasts would not show.
+    if (FAILED(SetCurrentProcessExplicitAppUserModelID(appId.c_str())))
+        printToDebugConsole(QStringLiteral("Notifications unavailable: cannot set the application user model id"));
+}
 
 std::unique_ptr<NotificationBackend> makePlatformNotificationBackend()
 {

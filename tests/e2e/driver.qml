@@ -7,7 +7,7 @@ import Corvanel.State
 //   --e2e-server URL   the stand-in server to sign in to
 //   --e2e-shots DIR    take screenshots into DIR instead of the end-to-end checks
 //   --e2e-tag NAME     a suffix of the screenshot names (the theme)
-//   --e2e-photo PATH   a picture to attach to the posts written in the composer
+//   --e2e-photo URL    the file address of a picture to attach to the posts written in the composer
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
 QtObject {
@@ -261,7 +261,7 @@ QtObject {
             }
         }, () => chip("@alpineoutfitters").Accessible.checked && chip("@alpine_out").Accessible.checked)
         step(name + ": caption", () => type("Caption", caption), () => composer().caption === caption)
-        step(name + ": a photo", () => composer().addFiles(["file://" + arg("--e2e-photo")]),
+        step(name + ": a photo", () => composer().addFiles([arg("--e2e-photo")]),
              () => find("Crop 4:5. Change crop") !== null, 30000)
     }
     // Adds the open post to the queue at the slot the composer shows, and sees it listed in Upcoming

@@ -67,7 +67,7 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(CORVANEL_BINARY),
                   {u"--e2e-server"_s, server.baseUrl(), u"--e2e-default"_s,
-                   QString::fromUtf16(corvanel::build::defaultServer), u"--e2e-photo"_s, photo});
+                   QString::fromUtf16(corvanel::build::defaultServer), u"--e2e-photo"_s, QUrl::fromLocalFile(photo).toString()});
         QVERIFY(app.waitForStarted());
 
         QStringList log;
