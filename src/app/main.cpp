@@ -10,8 +10,7 @@
 #include "data/api/api_client.h"
 #include "data/cache/app_db.h"
 #include "data/repository.h"
-#include "features/posts/post_action_runner.h"
-#include "features/posts/posts_ui.h"
+#include "features/shell/shell_routes.h"
 #include "state/app_state.h"
 #include "state/notifiers.h"
 
@@ -98,6 +97,11 @@ int main(int argc, char *argv[])
 
     // While the reads wait for the cache and the keyring, the fonts load and the first views compile
     // on the engine's loader thread.
+    // A route whose page did not make it into the build would show a blank page when someone goes
+    // there: refuse to start instead.
+    if (const QStringList missing = ShellRoutes::missingViews(); !missing.isEmpty())
+        qFatal("Pages missing from the program: %s", qPrintable(missing.join(u", ")));
+
     QQmlApplicationEngine engine;
     // Fonts, our style of the toolkit's controls and the design module, before any view loads.
     corvanel::setUpDesignSystem(engine);
@@ -115,13 +119,6 @@ int main(int argc, char *argv[])
     };
     followTheme();
     QObject::connect(state.settings(), &SettingsNotifier::changed, &app, followTheme);
-
-    // The posts views change posts through the repository, open the composer through the state, and
-    // load stored media from the server the user signed in to (read at each use: it can change).
-    PostActionRunner::setDefaults(state.repository(),
-                                  {.edit = [&state](const Post &post) { state.openComposer({}, QVariant::fromValue(post)); },
-                                   .clearSelectedPost = [&state] { state.selectedPostId()->clear(); }});
-    PostsUi::setMediaResolver([&state](const QString &key) { return state.api().mediaUrl(key); });
 
     // A full sync passes thousands of records through memory that is free again once it ends.
     QObject::connect(state.repository(), &Repository::syncingChanged, &app, [&db](bool syncing) {

@@ -7,6 +7,7 @@
 #include "data/cache/app_db.h"
 #include "data/repository.h"
 #include "data/uploads.h"
+#include "state/navigator.h"
 #include "state/notifiers.h"
 #include "state/router.h"
 
@@ -84,9 +85,11 @@ AppState::~AppState()
         m_live->dispose();
 }
 
-AppState *AppState::instance()
+AppState &AppState::current()
 {
-    return currentState;
+    if (!currentState)
+        qFatal("The program's state is read before main made it, or after it has gone");
+    return *currentState;
 }
 
 ApiClient &AppState::api()
@@ -117,6 +120,13 @@ UploadManager *AppState::uploads()
     if (!m_uploads)
         m_uploads = std::make_unique<UploadManager>(api(), m_clock, this);
     return m_uploads.get();
+}
+
+Navigator *AppState::navigator()
+{
+    if (!m_navigator)
+        m_navigator = std::make_unique<Navigator>(*router(), *selectedPostId(), this);
+    return m_navigator.get();
 }
 
 Router *AppState::router()

@@ -27,6 +27,7 @@ class ClientsWatch;
 class Clock;
 class LiveEvents;
 class MeNotifier;
+class Navigator;
 class Repository;
 class Router;
 class SelectedClientNotifier;
@@ -74,12 +75,14 @@ class AppState : public QObject
     Q_MOC_INCLUDE("data/uploads.h")
     Q_MOC_INCLUDE("state/notifiers.h")
     Q_MOC_INCLUDE("state/router.h")
+    Q_MOC_INCLUDE("state/navigator.h")
     Q_PROPERTY(corvanel::AuthNotifier *auth READ auth CONSTANT)
     Q_PROPERTY(corvanel::MeNotifier *me READ me CONSTANT)
     Q_PROPERTY(corvanel::SettingsNotifier *settings READ settings CONSTANT)
     Q_PROPERTY(corvanel::SelectedClientNotifier *selectedClientId READ selectedClientId CONSTANT)
     Q_PROPERTY(corvanel::SelectedPostNotifier *selectedPostId READ selectedPostId CONSTANT)
     Q_PROPERTY(corvanel::Router *router READ router CONSTANT)
+    Q_PROPERTY(corvanel::Navigator *navigator READ navigator CONSTANT)
     Q_PROPERTY(corvanel::Repository *repository READ repository CONSTANT)
     Q_PROPERTY(corvanel::UploadManager *uploads READ uploads CONSTANT)
     // All cached clients by name, archived ones too.
@@ -95,8 +98,10 @@ public:
     AppState(AppDb &db, TokenStore &tokens, AppSettings initial, Clock &clock, QObject *parent = nullptr);
     ~AppState() override;
 
-    // The one made by main, for the views; null before it exists and after it has gone.
-    static AppState *instance();
+    // The one made by main (or by a test), which every view and view model reads its services from.
+    // Ends the program with a message when there is none: a view made without the state it shows
+    // is a fault of the program, never a state to carry on in.
+    static AppState &current();
 
     AppDb &db() const { return m_db; }
     TokenStore &tokens() const { return m_tokens; }
@@ -108,6 +113,8 @@ public:
     Repository *repository();
     UploadManager *uploads();
     Router *router();
+    // Opens sheets and pages for any screen; the shell answers it.
+    Navigator *navigator();
 
     AuthNotifier *auth();
     MeNotifier *me();
@@ -134,20 +141,12 @@ public:
     std::shared_ptr<Watch<std::optional<Post>>> post(const QString &id);
     qsizetype watchedPostQueries() const { return m_postsFamily.liveCount(); }
 
-    // Asks the window to open the composer: for a new post (optionally at `at`, a date-time) or to
-    // edit `editing` (a Post). Every "New post" and "Edit" goes through here.
-    Q_INVOKABLE void openComposer(const QVariant &at = {}, const QVariant &editing = {})
-    {
-        Q_EMIT composerRequested(at, editing);
-    }
 
 Q_SIGNALS:
     void selectedClientChanged();
     void pendingCountChanged();
     // The cached accounts changed.
     void accountsChanged();
-    // The window should open the composer (see openComposer).
-    void composerRequested(const QVariant &at, const QVariant &editing);
 
 private:
     void watchClients();
@@ -167,6 +166,7 @@ private:
     std::unique_ptr<UploadManager> m_uploads;
     std::unique_ptr<AuthNotifier> m_auth;
     std::unique_ptr<Router> m_router;
+    std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<MeNotifier> m_me;
     std::unique_ptr<SettingsNotifier> m_settings;
     std::unique_ptr<SelectedClientNotifier> m_selectedClient;

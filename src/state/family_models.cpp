@@ -8,7 +8,7 @@
 namespace corvanel {
 
 ClientAccountsModel::ClientAccountsModel(QObject *parent, AppState *state)
-    : AccountListModel(parent), m_state(state ? state : AppState::instance())
+    : AccountListModel(parent), m_state(state ? state : &AppState::current())
 {
     if (m_state)
         connect(m_state, &AppState::accountsChanged, this, &ClientAccountsModel::refresh);
@@ -29,7 +29,7 @@ void ClientAccountsModel::refresh()
 }
 
 WatchedPostsModel::WatchedPostsModel(QObject *parent, AppState *state)
-    : PostRecordsModel(parent), m_state(state ? state : AppState::instance())
+    : PostRecordsModel(parent), m_state(state ? state : &AppState::current())
 {
     scheduleFollow();
 }

@@ -1,59 +1,8 @@
 #include "state/router.h"
 
-#include <QRegularExpression>
-
 using namespace Qt::StringLiterals;
 
 namespace corvanel {
-
-namespace {
-
-const std::array<QString, Router::branchCount> branchRoots = {
-    u"/calendar"_s, u"/posts"_s, u"/inbox"_s, u"/activity"_s, u"/settings"_s,
-};
-
-// "/settings/clients/abc" → ["/settings", "/settings/clients", "/settings/clients/abc"]
-QStringList chainOf(const QString &path)
-{
-    QStringList chain;
-    qsizetype from = 1;
-    while (true) {
-        const qsizetype slash = path.indexOf(u'/', from);
-        if (slash < 0)
-            break;
-        chain.append(path.left(slash));
-        from = slash + 1;
-    }
-    chain.append(path);
-    return chain;
-}
-
-} // namespace
-
-std::optional<Route> Route::match(const QString &path)
-{
-    using P = Route::Page;
-    static const QRegularExpression clientDetail(u"^/settings/clients/([^/]+)$"_s);
-    static const QRegularExpression postPage(u"^/post/([^/]+)$"_s);
-
-    if (path == u"/signin")
-        return Route{P::SignIn, -1, {}};
-    for (int i = 0; i < Router::branchCount; ++i) {
-        if (path == branchRoots[size_t(i)])
-            return Route{P(int(P::Calendar) + i), i, {}};
-    }
-    if (path == u"/settings/clients")
-        return Route{P::Clients, 4, {}};
-    if (path == u"/settings/costs")
-        return Route{P::Costs, 4, {}};
-    if (path == u"/settings/sessions")
-        return Route{P::Sessions, 4, {}};
-    if (const auto m = clientDetail.match(path); m.hasMatch())
-        return Route{P::ClientDetail, 4, m.captured(1)};
-    if (const auto m = postPage.match(path); m.hasMatch())
-        return Route{P::PostPage, -1, m.captured(1)};
-    return std::nullopt;
-}
 
 QString Router::redirect(const QString &path, bool signedIn)
 {
@@ -67,7 +16,7 @@ QString Router::redirect(const QString &path, bool signedIn)
 Router::Router(bool signedIn, QObject *parent) : QObject(parent), m_signedIn(signedIn)
 {
     for (int i = 0; i < branchCount; ++i)
-        m_stacks[size_t(i)] = {branchRoots[size_t(i)]};
+        m_stacks[size_t(i)] = {branchRoot(i)};
     show(initialLocation, true);
 }
 
@@ -105,7 +54,7 @@ void Router::applyRedirect()
     }
     // The next user starts from the first pages, not from where the last one left off.
     for (int i = 0; i < branchCount; ++i)
-        m_stacks[size_t(i)] = {branchRoots[size_t(i)]};
+        m_stacks[size_t(i)] = {branchRoot(i)};
     m_overlay.clear();
     m_branch = 0;
     go(u"/signin"_s);
@@ -128,7 +77,7 @@ bool Router::show(const QString &requested, bool replace)
     if (!route)
         return false;
 
-    if (route->page == Route::Page::SignIn) {
+    if (route->page() == Route::Page::SignIn) {
         if (!m_onSignIn) {
             m_onSignIn = true;
             Q_EMIT changed();
@@ -137,7 +86,7 @@ bool Router::show(const QString &requested, bool replace)
     }
     m_onSignIn = false;
 
-    if (route->branch < 0) {
+    if (route->branch() < 0) {
         if (replace)
             m_overlay = {path};
         else if (m_overlay.isEmpty() || m_overlay.last() != path)
@@ -146,14 +95,14 @@ bool Router::show(const QString &requested, bool replace)
         return true;
     }
 
-    QStringList &stack = m_stacks[size_t(route->branch)];
+    QStringList &stack = m_stacks[size_t(route->branch())];
     if (replace) {
         stack = chainOf(path);
         m_overlay.clear();
     } else if (stack.last() != path) {
         stack.append(path);
     }
-    m_branch = route->branch;
+    m_branch = route->branch();
     Q_EMIT changed();
     return true;
 }
@@ -176,7 +125,7 @@ void Router::goBranch(int index)
     if (index < 0 || index >= branchCount || m_onSignIn)
         return;
     if (index == m_branch)
-        m_stacks[size_t(index)] = {branchRoots[size_t(index)]};
+        m_stacks[size_t(index)] = {branchRoot(index)};
     m_branch = index;
     m_overlay.clear();
     Q_EMIT changed();

@@ -1,38 +1,15 @@
 #pragma once
 
+#include "state/route_table.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <optional>
 
 namespace corvanel {
-
-// What a path shows. Branch pages live inside the shell; `SignIn` and `PostPage` stand above it.
-struct Route
-{
-    enum class Page {
-        SignIn,
-        Calendar,
-        Posts,
-        Inbox,
-        Activity,
-        Settings,
-        Clients,
-        ClientDetail,
-        Costs,
-        Sessions,
-        PostPage,
-    };
-    Page page;
-    int branch = -1; // shell branch 0..4, or -1 for pages above the shell
-    QString id;      // the `id` parameter of "/settings/clients/<id>" and "/post/<id>"
-
-    // The route of a path, or nothing for a path no screen answers to.
-    static std::optional<Route> match(const QString &path);
-};
 
 // The window's navigation: one page stack per shell branch (kept while the user is in another
 // branch), pages above the shell, and the sign-in redirect applied on every navigation and on every

@@ -1,5 +1,6 @@
 #include "state/shell_rules.h"
 
+#include "core/breakpoints.h"
 #include "core/notifications.h"
 #include "data/api/live_events.h"
 #include "data/repository.h"
@@ -12,9 +13,9 @@ namespace corvanel {
 
 ShellLayout shellLayoutFor(double windowWidth)
 {
-    if (windowWidth >= veryWideFrom)
+    if (windowWidth >= breakpoints::veryWide)
         return ShellLayout::VeryWide;
-    if (windowWidth >= wideFrom)
+    if (windowWidth >= breakpoints::wide)
         return ShellLayout::Wide;
     return ShellLayout::Narrow;
 }
@@ -23,7 +24,7 @@ double detailPaneWidth(double windowWidth, bool postSelected)
 {
     if (!postSelected || shellLayoutFor(windowWidth) != ShellLayout::VeryWide)
         return 0;
-    return windowWidth >= wideDetailFrom ? 440 : 380;
+    return windowWidth >= breakpoints::widerDetail ? 440 : 380;
 }
 
 QString offlinePillText(int pendingCount)
@@ -38,7 +39,7 @@ QString newPostRefusal(int activeClientCount)
     return activeClientCount > 0 ? QString() : u"Add a client first (Settings → Clients)."_s;
 }
 
-ShellState::ShellState(QObject *parent) : ShellState(*AppState::instance(), LocalNotifier::instance(), parent)
+ShellState::ShellState(QObject *parent) : ShellState(AppState::current(), LocalNotifier::instance(), parent)
 {}
 
 ShellState::ShellState(AppState &state, LocalNotifier &notifier, QObject *parent)

@@ -8,7 +8,7 @@ namespace corvanel {
 // How the window shell arranges itself for a window width.
 enum class ShellLayout
 {
-    // Below narrowFrom: the branch fills the window, with a tab bar below.
+    // Below the wide breakpoint: the branch fills the window, with a tab bar below.
     Narrow,
     // The sidebar beside the branch.
     Wide,
@@ -16,14 +16,11 @@ enum class ShellLayout
     VeryWide,
 };
 
-inline constexpr double wideFrom = 700;
-inline constexpr double veryWideFrom = 1100;
-inline constexpr double wideDetailFrom = 1400;
 inline constexpr double sidebarWidth = 248;
 
 ShellLayout shellLayoutFor(double windowWidth);
-// The width of the detail pane: none below veryWideFrom or without a selected post; 440 from
-// wideDetailFrom, 380 below.
+// The width of the detail pane: none below the very wide breakpoint or without a selected post; 440 from
+// the wider-detail breakpoint, 380 below.
 double detailPaneWidth(double windowWidth, bool postSelected);
 // The offline pill: "Offline · showing saved data", or how many changes will sync.
 QString offlinePillText(int pendingCount);

@@ -414,7 +414,7 @@ QtObject {
     }
 
     function composerShots() {
-        step("open the composer", () => AppState.openComposer(), () => find("Caption") !== null)
+        step("open the composer", () => AppState.navigator.newPost(), () => find("Caption") !== null)
         settledShot("composer-empty")
         step("both accounts selected", () => {
             for (const handle of ["@alpineoutfitters", "@alpine_out"]) {

@@ -95,28 +95,51 @@ private Q_SLOTS:
     void routesOfTheShell_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<ShellRoutes::Page>("page");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QVariantMap>("properties");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("id");
-        QTest::newRow("calendar") << u"/calendar"_s << ShellRoutes::Page::Section << u"Calendar"_s << QString();
-        QTest::newRow("posts") << u"/posts"_s << ShellRoutes::Page::Posts << u"Posts"_s << QString();
-        QTest::newRow("client") << u"/settings/clients/c1"_s << ShellRoutes::Page::Section << u"Client"_s << u"c1"_s;
-        QTest::newRow("post page") << u"/post/p9"_s << ShellRoutes::Page::PostDetail << u"Post"_s << u"p9"_s;
-        QTest::newRow("sign-in is not the shell's") << u"/signin"_s << ShellRoutes::Page::Unknown << QString()
+        QTest::addColumn<QString>("backLabel");
+        const QString section = u"qrc:/Corvanel/Shell/SectionPage.qml"_s;
+        QTest::newRow("calendar") << u"/calendar"_s << section << QVariantMap{{u"path"_s, u"/calendar"_s}}
+                                  << u"Calendar"_s << QString();
+        QTest::newRow("posts") << u"/posts"_s << u"qrc:/Corvanel/Posts/PostsScreen.qml"_s << QVariantMap{}
+                               << u"Posts"_s << QString();
+        QTest::newRow("client") << u"/settings/clients/c1"_s << section
+                                << QVariantMap{{u"path"_s, u"/settings/clients/c1"_s}} << u"Client"_s << u"Clients"_s;
+        QTest::newRow("costs") << u"/settings/costs"_s << section << QVariantMap{{u"path"_s, u"/settings/costs"_s}}
+                               << u"Costs"_s << u"Settings"_s;
+        QTest::newRow("post page") << u"/post/p9"_s << u"qrc:/Corvanel/Posts/PostDetail.qml"_s
+                                   << QVariantMap{{u"postId"_s, u"p9"_s}} << u"Post"_s << QString();
+        QTest::newRow("sign-in is not the shell's") << u"/signin"_s << QString() << QVariantMap{} << QString()
                                                     << QString();
-        QTest::newRow("unknown") << u"/nowhere"_s << ShellRoutes::Page::Unknown << QString() << QString();
+        QTest::newRow("unknown") << u"/nowhere"_s << QString() << QVariantMap{} << QString() << QString();
     }
     void routesOfTheShell()
     {
         QFETCH(QString, path);
-        QFETCH(ShellRoutes::Page, page);
+        QFETCH(QString, view);
+        QFETCH(QVariantMap, properties);
         QFETCH(QString, title);
-        QFETCH(QString, id);
-        QCOMPARE(ShellRoutes::pageOf(path), page);
+        QFETCH(QString, backLabel);
+        QCOMPARE(ShellRoutes::viewOf(path), view);
+        QCOMPARE(ShellRoutes::viewPropertiesOf(path), properties);
         QCOMPARE(ShellRoutes::titleOf(path), title);
-        QCOMPARE(ShellRoutes::idOf(path), id);
+        QCOMPARE(ShellRoutes::backLabelOf(path), backLabel);
         QCOMPARE(ShellRoutes::summaryOf(path).isEmpty(), title.isEmpty());
     }
+
+    void tabsFollowTheBranches()
+    {
+        const QVariantList tabs = ShellRoutes::tabs();
+        QStringList labels;
+        for (const QVariant &tab : tabs)
+            labels.append(tab.toMap().value(u"label"_s).toString());
+        QCOMPARE(labels, (QStringList{u"Calendar"_s, u"Posts"_s, u"Inbox"_s, u"Activity"_s, u"Settings"_s}));
+        QCOMPARE(tabs.at(4).toMap().value(u"selectedIcon"_s).toString(), u"gear_alt_fill"_s);
+    }
+
+    // Every page the table names is in the program, so no route can lead to a blank page.
+    void everyViewIsBuiltIn() { QCOMPARE(ShellRoutes::missingViews(), QStringList()); }
 
     void stacksShareTheirCommonBottom()
     {

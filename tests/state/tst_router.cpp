@@ -1,3 +1,4 @@
+#include "state/route_table.h"
 #include "state/router.h"
 
 #include <QSignalSpy>
@@ -33,16 +34,41 @@ private Q_SLOTS:
         QCOMPARE(router.location(), expected);
     }
 
+    // The one table every part of the navigation reads: each branch has one first page, every page of
+    // a branch sits below a page of the same branch, and each row answers to its own pattern.
+    void routeTableHoldsTogether()
+    {
+        for (int branch = 0; branch < Router::branchCount; ++branch) {
+            const QString root = branchRoot(branch);
+            QVERIFY2(!root.isEmpty(), qPrintable(QString::number(branch)));
+            QCOMPARE(Route::match(root)->branch(), branch);
+        }
+        QVERIFY(branchRoot(Router::branchCount).isEmpty());
+        for (const RouteRow &row : routeTable()) {
+            const QString path = QString(row.pattern).replace(u":id"_s, u"x"_s);
+            const auto route = Route::match(path);
+            QVERIFY2(route && route->row == &row, qPrintable(path));
+            QCOMPARE(route->id, row.pattern.contains(u":id"_s) ? u"x"_s : QString());
+            QCOMPARE(row.idProperty.isEmpty(), route->id.isEmpty());
+            if (row.branch >= 0) {
+                for (const QString &below : chainOf(path))
+                    QVERIFY2(Route::match(below) && Route::match(below)->branch() == row.branch, qPrintable(below));
+            }
+        }
+    }
+
     void matchesRoutesAndRefusesUnknownPaths()
     {
         const auto detail = Route::match(u"/settings/clients/a%20b"_s);
         QVERIFY(detail);
-        QCOMPARE(detail->page, Route::Page::ClientDetail);
-        QCOMPARE(detail->branch, 4);
+        QCOMPARE(detail->page(), Route::Page::ClientDetail);
+        QCOMPARE(detail->branch(), 4);
         QCOMPARE(detail->id, u"a%20b"_s);
-        QCOMPARE(Route::match(u"/post/p1"_s)->branch, -1);
+        QCOMPARE(Route::match(u"/post/p1"_s)->branch(), -1);
         QVERIFY(!Route::match(u"/settings/clients/a/b"_s));
+        QVERIFY(!Route::match(u"/post/"_s));
         QVERIFY(!Route::match(u"/nowhere"_s));
+        QVERIFY(!Route::match(u"posts"_s));
 
         Router router(true);
         QVERIFY(!router.go(u"/nowhere"_s));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/breakpoints.h"
 #include "core/theme/tokens.h"
 #include "core/post_status.h"
 
@@ -31,10 +32,8 @@ public:
 
     static DesignRules *create(QQmlEngine *, QJSEngine *) { return new DesignRules; }
 
-    static constexpr double kWideWidth = 700;
-
-    // A window at least 700 wide gets side-by-side layouts and centred dialogs.
-    Q_INVOKABLE static bool isWide(double windowWidth) { return windowWidth >= kWideWidth; }
+    // A wide window gets side-by-side layouts and centred dialogs.
+    Q_INVOKABLE static bool isWide(double windowWidth) { return windowWidth >= breakpoints::wide; }
     static SheetForm sheetForm(double windowWidth, bool fullHeight);
     Q_INVOKABLE static int sheetFormOf(double windowWidth, bool fullHeight)
     {

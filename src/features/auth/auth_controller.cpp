@@ -21,16 +21,9 @@ QString fromBuild(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
-AppState &requireState()
-{
-    AppState *state = AppState::instance();
-    Q_ASSERT_X(state, "AuthController", "the application state is made before any screen");
-    return *state;
-}
-
 } // namespace
 
-AuthController::AuthController(QObject *parent) : AuthController(requireState(), &SignInWindow::open, parent)
+AuthController::AuthController(QObject *parent) : AuthController(AppState::current(), &SignInWindow::open, parent)
 {}
 
 AuthController::AuthController(AppState &state, Opener opener, QObject *parent)

@@ -1,5 +1,6 @@
 #include "features/composer/composer.h"
 
+#include "core/breakpoints.h"
 #include "core/clock.h"
 #include "core/debug_console.h"
 #include "core/post_status.h"
@@ -22,11 +23,9 @@ const QString draftKeyNew = u"new"_s;
 
 } // namespace
 
-Composer::Composer(QObject *parent) : Composer(AppState::instance(), parent) {}
+Composer::Composer(QObject *parent) : Composer(AppState::current(), parent) {}
 
-Composer::Composer(AppState &state, QObject *parent) : Composer(&state, parent) {}
-
-Composer::Composer(AppState *state, QObject *parent)
+Composer::Composer(AppState &state, QObject *parent)
     : QObject(parent), m_state(state),
       m_chips(std::make_unique<KeyedRowsModel>(QList<QByteArray>{
           "key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "enabled"})),
@@ -36,7 +35,7 @@ Composer::Composer(AppState *state, QObject *parent)
           QList<QByteArray>{"key", "handle", "label", "avatarUrl", "platform", "isInstagram", "igFormat",
                             "hasOverride", "overrideText", "overrideHint"})),
       m_threadModel(std::make_unique<KeyedRowsModel>(QList<QByteArray>{"key", "text", "hint", "count"})),
-      m_media(std::make_unique<AttachmentStrip>(state ? state->uploads() : nullptr)),
+      m_media(std::make_unique<AttachmentStrip>(state.uploads())),
       m_submission(std::make_unique<ComposerSubmission>(state))
 {
     m_saveTimer.setSingleShot(true);
@@ -57,10 +56,8 @@ Composer::Composer(AppState *state, QObject *parent)
     connect(m_submission.get(), &ComposerSubmission::notice, this, &Composer::notice);
     connect(m_submission.get(), &ComposerSubmission::closeRequested, this, &Composer::closeRequested);
 
-    if (!state)
-        return;
     // The chips and the client row follow the cached accounts and clients while the sheet is open.
-    connect(state, &AppState::accountsChanged, this, [this] {
+    connect(&state, &AppState::accountsChanged, this, [this] {
         if (m_opened && !m_closed) {
             if (!m_editing && !m_accountsPicked)
                 m_draft.accounts = defaultAccountsOf(m_draft.clientId);
@@ -70,8 +67,8 @@ Composer::Composer(AppState *state, QObject *parent)
             refreshFooter();
         }
     });
-    connect(state->activeClients(), &KeyedListModel::countChanged, this, &Composer::clientChanged);
-    connect(state->activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
+    connect(state.activeClients(), &KeyedListModel::countChanged, this, &Composer::clientChanged);
+    connect(state.activeClients(), &QAbstractItemModel::dataChanged, this, &Composer::clientChanged);
 }
 
 Composer::~Composer()
@@ -81,7 +78,7 @@ Composer::~Composer()
 
 Clock &Composer::clock() const
 {
-    return m_state ? m_state->clock() : Clock::system();
+    return m_state.clock();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -106,7 +103,7 @@ void Composer::componentComplete()
 
 void Composer::open(const QVariant &at, const QVariant &editing)
 {
-    if (m_opened || !m_state)
+    if (m_opened)
         return;
     m_opened = true;
 
@@ -115,11 +112,11 @@ void Composer::open(const QVariant &at, const QVariant &editing)
         m_editing = editing.value<Post>();
         start = ComposerDraft::fromPost(*m_editing);
     } else {
-        const std::optional<QString> &selected = m_state->selectedClientId()->id();
+        const std::optional<QString> &selected = m_state.selectedClientId()->id();
         if (selected && !selected->isEmpty()) {
             start.clientId = *selected;
         } else {
-            const QList<Client> &active = m_state->activeClients()->clients();
+            const QList<Client> &active = m_state.activeClients()->clients();
             if (!active.isEmpty())
                 start.clientId = active.first().id;
         }
@@ -177,7 +174,7 @@ QString Composer::closeNotice() const
 
 bool Composer::captionTakesFocus(double windowWidth) const
 {
-    return !isEditing() && windowWidth >= 700;
+    return !isEditing() && windowWidth >= breakpoints::wide;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -194,10 +191,10 @@ void Composer::changed()
 
 QCoro::Task<> Composer::saveDraft()
 {
-    if (m_closed || !m_state)
+    if (m_closed)
         co_return;
     QPointer<Composer> self(this);
-    Repository *repository = m_state->repository();
+    Repository *repository = m_state.repository();
     const QString key = draftKey();
     const QJsonObject stored = draft().toJson();
     co_await repository->saveComposerDraft(key, stored);
@@ -235,10 +232,10 @@ ComposerFacts Composer::facts() const
 
 QCoro::Task<> Composer::restoreDraft()
 {
-    if (m_closed || !m_state)
+    if (m_closed)
         co_return;
     QPointer<Composer> self(this);
-    Repository *repository = m_state->repository();
+    Repository *repository = m_state.repository();
     const QString key = draftKey();
     const std::optional<QJsonObject> loaded = co_await repository->loadComposerDraft(key);
     if (!self || m_closed)
@@ -280,9 +277,9 @@ QCoro::Task<> Composer::restoreDraft()
 
 std::optional<Client> Composer::client() const
 {
-    if (!m_draft.clientId || !m_state)
+    if (!m_draft.clientId)
         return std::nullopt;
-    return m_state->clientById(*m_draft.clientId);
+    return m_state.clientById(*m_draft.clientId);
 }
 
 ClientView Composer::clientView() const
@@ -298,7 +295,7 @@ QString Composer::clientName() const
 
 bool Composer::canChangeClient() const
 {
-    return !isEditing() && m_state && m_state->activeClients()->count() > 1;
+    return !isEditing() && m_state && m_state.activeClients()->count() > 1;
 }
 
 QString Composer::clientRowLabel() const
@@ -318,9 +315,9 @@ QString Composer::zone() const
 QStringList Composer::defaultAccountsOf(const std::optional<QString> &clientId) const
 {
     QStringList ids;
-    if (!clientId || !m_state)
+    if (!clientId)
         return ids;
-    for (const Account &account : accountsOf(m_state->accounts(), *clientId)) {
+    for (const Account &account : accountsOf(m_state.accounts(), *clientId)) {
         if (canPostWith(account))
             ids.append(account.id);
     }
@@ -338,7 +335,7 @@ void Composer::refreshQueueSlot()
 QCoro::Task<> Composer::loadQueueSlot(Client forClient, quint64 generation)
 {
     QPointer<Composer> self(this);
-    Repository *repository = m_state->repository();
+    Repository *repository = m_state.repository();
     const std::optional<Timestamp> slot = co_await repository->nextFreeSlot(forClient);
     if (!self || m_closed || generation != m_slotGeneration)
         co_return;
@@ -370,9 +367,7 @@ void Composer::chooseClient(const QString &id)
 QList<Account> Composer::selectedAccounts() const
 {
     QList<Account> selected;
-    if (!m_state)
-        return selected;
-    const QList<Account> &all = m_state->accounts();
+    const QList<Account> &all = m_state.accounts();
     for (const QString &id : m_draft.accounts) {
         const auto found =
             std::find_if(all.cbegin(), all.cend(), [&id](const Account &a) { return a.id == id; });
@@ -384,9 +379,9 @@ QList<Account> Composer::selectedAccounts() const
 
 void Composer::toggleAccount(const QString &accountId)
 {
-    if (m_closed || !m_state)
+    if (m_closed)
         return;
-    const std::optional<Account> account = m_state->accountById(accountId);
+    const std::optional<Account> account = m_state.accountById(accountId);
     if (!account || !canPostWith(*account) || (m_draft.clientId && account->clientId != *m_draft.clientId))
         return;
     if (!m_draft.accounts.removeOne(accountId))
@@ -401,7 +396,7 @@ void Composer::toggleAccount(const QString &accountId)
 QString Composer::noAccountsText() const
 {
     const std::optional<Client> c = client();
-    if (!c || !accountsOf(m_state->accounts(), c->id).isEmpty())
+    if (!c || !accountsOf(m_state.accounts(), c->id).isEmpty())
         return {};
     return c->name + u" has no connected accounts yet. Connect one in Settings → Clients."_s;
 }
@@ -637,7 +632,7 @@ bool Composer::previewIsInstagram() const
 
 InstagramPreviewView Composer::instagramPreview() const
 {
-    const std::optional<Account> account = m_state ? m_state->accountById(previewAccountId()) : std::nullopt;
+    const std::optional<Account> account = m_state.accountById(previewAccountId());
     if (!account || account->platform != u"instagram")
         return {};
     return InstagramPreviewView::build(account->handle, m_draft.textFor(account->id), m_media->readyMedia(),
@@ -646,7 +641,7 @@ InstagramPreviewView Composer::instagramPreview() const
 
 XPreviewView Composer::xPreview() const
 {
-    const std::optional<Account> account = m_state ? m_state->accountById(previewAccountId()) : std::nullopt;
+    const std::optional<Account> account = m_state.accountById(previewAccountId());
     if (!account || account->platform == u"instagram")
         return {};
     return XPreviewView::build(account->handle, account->displayName, m_draft.textFor(account->id),
@@ -697,8 +692,8 @@ QCoro::Task<> Composer::submitAsync(bool asDraft)
 void Composer::refreshAccounts()
 {
     QList<QVariantMap> chips;
-    if (m_draft.clientId && m_state) {
-        for (const Account &account : accountsOf(m_state->accounts(), *m_draft.clientId)) {
+    if (m_draft.clientId) {
+        for (const Account &account : accountsOf(m_state.accounts(), *m_draft.clientId)) {
             chips.append(QVariantMap{
                 {u"key"_s, account.id},
                 {u"handle"_s, account.handle},

@@ -173,8 +173,7 @@ public:
 
     static constexpr int saveDelayMs = 400;
 
-    // Reads the program's state (AppState::instance()). Without one (a view shown on its own) it stays
-    // empty and never opens.
+    // Reads the program's state (AppState::current()).
     explicit Composer(QObject *parent = nullptr);
     // Reads `state`; for tests and for places that hold it.
     explicit Composer(AppState &state, QObject *parent = nullptr);
@@ -320,7 +319,6 @@ Q_SIGNALS:
     void restoreFinished();
 
 private:
-    Composer(AppState *state, QObject *parent);
 
     std::optional<Client> client() const;
     Clock &clock() const;
@@ -342,7 +340,7 @@ private:
     void refreshPreview();
     void refreshFooter();
 
-    QPointer<AppState> m_state;
+    AppState &m_state;
     bool m_opened = false;
     // A new post's accounts follow the client's connected ones until someone picks them (the user, a
     // restored draft): the cached accounts may still be loading when the sheet opens.

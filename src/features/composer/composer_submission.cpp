@@ -12,7 +12,7 @@ namespace corvanel {
 
 using When = ComposerDraft::When;
 
-ComposerSubmission::ComposerSubmission(AppState *state, QObject *parent) : QObject(parent), m_state(state)
+ComposerSubmission::ComposerSubmission(AppState &state, QObject *parent) : QObject(parent), m_state(state)
 {
     m_checkTimer.setSingleShot(true);
     connect(&m_checkTimer, &QTimer::timeout, this, &ComposerSubmission::checkDue);
@@ -20,7 +20,7 @@ ComposerSubmission::ComposerSubmission(AppState *state, QObject *parent) : QObje
 
 Clock &ComposerSubmission::clock() const
 {
-    return m_state ? m_state->clock() : Clock::system();
+    return m_state.clock();
 }
 
 void ComposerSubmission::changed()
@@ -42,10 +42,10 @@ void ComposerSubmission::close()
 
 QCoro::Task<> ComposerSubmission::check(QJsonObject request)
 {
-    if (m_closed || !m_state)
+    if (m_closed)
         co_return;
     QPointer<ComposerSubmission> self(this);
-    ApiClient &api = m_state->api();
+    ApiClient &api = m_state.api();
     QJsonValue reply;
     try {
         reply = co_await api.post(u"/api/posts/preview"_s, request);
@@ -69,7 +69,7 @@ QCoro::Task<> ComposerSubmission::send(Outgoing outgoing)
 {
     // Once done, the overlay shows until the sheet closes; a shortcut pressed meanwhile must not send
     // the post a second time.
-    if (m_closed || !m_state || m_busy || m_done)
+    if (m_closed || m_busy || m_done)
         co_return;
     if (!outgoing.issues.isEmpty()) {
         Q_EMIT notice(outgoing.issues.first(), true);
@@ -80,7 +80,7 @@ QCoro::Task<> ComposerSubmission::send(Outgoing outgoing)
     m_busy = true;
     Q_EMIT progressed();
 
-    Repository *repository = m_state->repository();
+    Repository *repository = m_state.repository();
     const When mode = outgoing.mode;
     const ComposerDraft &draft = outgoing.draft;
     const std::optional<Timestamp> picked = mode == When::Pick ? draft.picked : std::nullopt;

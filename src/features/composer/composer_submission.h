@@ -47,7 +47,7 @@ public:
     };
 
     // Reads the repository, the API client and the clock of `state`.
-    explicit ComposerSubmission(AppState *state, QObject *parent = nullptr);
+    explicit ComposerSubmission(AppState &state, QObject *parent = nullptr);
 
     // A change was made: the check held no longer reflects the post, and a new one is due after the
     // pause.
@@ -85,7 +85,7 @@ Q_SIGNALS:
 private:
     Clock &clock() const;
 
-    QPointer<AppState> m_state;
+    AppState &m_state;
     bool m_closed = false;
     bool m_busy = false;
     bool m_done = false;

@@ -44,7 +44,7 @@ LargeTitlePage {
         icon: "square_pencil"
         tooltip: "New post"
         enabled: screen.canCompose
-        onClicked: AppState.openComposer()
+        onClicked: AppState.navigator.newPost()
     }
     header: Component {
         Segmented {
@@ -108,7 +108,7 @@ LargeTitlePage {
                 view: slot.view
                 index: slot.index
                 selected: slot.view.id === AppState.selectedPostId.postId && DesignRules.isWide(page.Window.width)
-                onOpened: PostsUi.openPost(slot.view.id, page.Window.width)
+                onOpened: AppState.navigator.openPost(slot.view.id, page.Window.width)
                 onMenuRequested: (at) => {
                     menu.post = slot.record
                     menu.actions = PostsUi.actionsOf(slot.record)

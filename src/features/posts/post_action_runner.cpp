@@ -2,6 +2,9 @@
 
 #include "core/widgets/feedback.h"
 #include "data/repository.h"
+#include "state/app_state.h"
+#include "state/navigator.h"
+#include "state/notifiers.h"
 
 #include <QDebug>
 
@@ -23,18 +26,6 @@ Q_SIGNALS:
     void answered();
 };
 
-struct Defaults
-{
-    QPointer<Repository> repository;
-    PostActionHooks hooks;
-};
-
-Defaults &defaults()
-{
-    static Defaults held;
-    return held;
-}
-
 QCoro::Task<> runDetached(std::shared_ptr<RepositoryActionHost> host, PostAction::Kind kind, Post post,
                           ActionNotices notices)
 {
@@ -48,47 +39,44 @@ QCoro::Task<> runDetached(std::shared_ptr<RepositoryActionHost> host, PostAction
 
 } // namespace
 
-RepositoryActionHost::RepositoryActionHost(QPointer<Repository> repository, PostActionHooks hooks,
-                                           QPointer<QObject> origin)
-    : m_repository(std::move(repository))
-    , m_hooks(std::move(hooks))
-    , m_origin(std::move(origin))
+RepositoryActionHost::RepositoryActionHost(QPointer<AppState> state, QPointer<QObject> origin)
+    : m_state(std::move(state)), m_origin(std::move(origin))
 {}
 
 void RepositoryActionHost::edit(const Post &post)
 {
-    if (m_hooks.edit)
-        m_hooks.edit(post);
+    if (m_state)
+        m_state->navigator()->editPost(post);
 }
 
 QCoro::Task<> RepositoryActionHost::retry(const Post &post)
 {
-    if (m_repository)
-        co_await m_repository->retry(post);
+    if (m_state)
+        co_await m_state->repository()->retry(post);
 }
 
 QCoro::Task<> RepositoryActionHost::publishNow(const Post &post)
 {
-    if (m_repository)
-        co_await m_repository->publishNow(post);
+    if (m_state)
+        co_await m_state->repository()->publishNow(post);
 }
 
 QCoro::Task<> RepositoryActionHost::unschedule(const Post &post)
 {
-    if (m_repository)
-        co_await m_repository->unschedule(post);
+    if (m_state)
+        co_await m_state->repository()->unschedule(post);
 }
 
 QCoro::Task<> RepositoryActionHost::duplicate(const Post &post)
 {
-    if (m_repository)
-        co_await m_repository->duplicate(post);
+    if (m_state)
+        co_await m_state->repository()->duplicate(post);
 }
 
 QCoro::Task<> RepositoryActionHost::deletePost(const Post &post)
 {
-    if (m_repository)
-        co_await m_repository->deletePost(post);
+    if (m_state)
+        co_await m_state->repository()->deletePost(post);
 }
 
 QCoro::Task<bool> RepositoryActionHost::confirmDestructive(const DeleteQuestion &question)
@@ -110,8 +98,8 @@ QCoro::Task<bool> RepositoryActionHost::confirmDestructive(const DeleteQuestion 
 
 void RepositoryActionHost::clearSelectedPost()
 {
-    if (m_hooks.clearSelectedPost)
-        m_hooks.clearSelectedPost();
+    if (m_state)
+        m_state->selectedPostId()->clear();
 }
 
 void RepositoryActionHost::showNotice(const QString &message)
@@ -124,16 +112,11 @@ PostActionRunner::PostActionRunner(QObject *parent)
     : QObject(parent)
 {}
 
-void PostActionRunner::setDefaults(QPointer<Repository> repository, PostActionHooks hooks)
-{
-    defaults() = {std::move(repository), std::move(hooks)};
-}
-
 void PostActionRunner::run(const QVariant &post, int kind, bool notices)
 {
     if (!post.canConvert<Post>())
         return;
-    auto host = std::make_shared<RepositoryActionHost>(defaults().repository, defaults().hooks, this);
+    auto host = std::make_shared<RepositoryActionHost>(&AppState::current(), this);
     runDetached(std::move(host), static_cast<PostAction::Kind>(kind), post.value<Post>(),
                 notices ? ActionNotices::Show : ActionNotices::Silent);
 }

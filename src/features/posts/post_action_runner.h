@@ -3,32 +3,23 @@
 #include "data/models.h"
 #include "features/posts/post_actions.h"
 
-#include "data/repository.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace corvanel {
 
+class AppState;
 
-// What the actions need beyond the repository: opening the composer and forgetting the selected post.
-struct PostActionHooks
-{
-    std::function<void(const Post &)> edit{};
-    std::function<void()> clearSelectedPost{};
-};
-
-// The actions on a post as the program runs them: changes through the Repository, questions and
-// notices through Feedback, the selection through the hooks. Notices are dropped once `origin` (the
-// place that started the action) has left the screen.
+// The actions on a post as the program runs them: changes through the repository, the composer
+// through the navigator, questions and notices through Feedback. A running action may outlive the
+// program's state at exit, so it holds it weakly and then does nothing. Notices are dropped once
+// `origin` (the place that started the action) has left the screen.
 class RepositoryActionHost final : public PostActionHost
 {
 public:
-    RepositoryActionHost(QPointer<Repository> repository, PostActionHooks hooks, QPointer<QObject> origin);
+    RepositoryActionHost(QPointer<AppState> state, QPointer<QObject> origin);
 
     void edit(const Post &post) override;
     QCoro::Task<> retry(const Post &post) override;
@@ -41,13 +32,12 @@ public:
     void showNotice(const QString &message) override;
 
 private:
-    QPointer<Repository> m_repository;
-    PostActionHooks m_hooks;
+    QPointer<AppState> m_state;
     QPointer<QObject> m_origin;
 };
 
-// Runs post actions for one place on screen (a row, the menu, the detail). The program gives it the
-// repository and the hooks; a view calls `run`.
+// Runs post actions for one place on screen (a row, the menu, the detail), on the program's state; a
+// view calls `run`.
 class PostActionRunner : public QObject
 {
     Q_OBJECT
@@ -55,9 +45,6 @@ class PostActionRunner : public QObject
 
 public:
     explicit PostActionRunner(QObject *parent = nullptr);
-
-    // Where every runner made from now on sends its changes.
-    static void setDefaults(QPointer<Repository> repository, PostActionHooks hooks);
 
     // Runs the action `kind` (a PostAction::Kind) on `post` (a Post record). With `notices` the detail
     // and the menu confirm with a notice; swipe buttons act silently. A running action outlives the

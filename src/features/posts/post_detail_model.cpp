@@ -1,12 +1,11 @@
 #include "features/posts/post_detail_model.h"
 
 #include "data/cache/app_db.h"
-#include "features/posts/posts_ui.h"
 #include "state/app_state.h"
 
 namespace corvanel {
 
-PostDetailViewModel::PostDetailViewModel(QObject *parent) : PostDetailViewModel(PostsUi::appState(), parent) {}
+PostDetailViewModel::PostDetailViewModel(QObject *parent) : PostDetailViewModel(AppState::current(), parent) {}
 
 PostDetailViewModel::PostDetailViewModel(AppState &state, QObject *parent) : QObject(parent), m_state(&state)
 {

@@ -3,9 +3,6 @@
 #include "core/format.h"
 #include "features/posts/post_actions.h"
 #include "core/post_status.h"
-#include "state/app_state.h"
-#include "state/notifiers.h"
-#include "state/router.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,14 +38,6 @@ bool showsFailureReason(const Post &post)
 QString heroTagFor(const Post &post)
 {
     return u"post-media-"_s + post.id;
-}
-
-void openPost(AppState &state, const QString &postId, qreal windowWidth)
-{
-    if (opensInSidePane(windowWidth))
-        state.selectedPostId()->set(postId);
-    else
-        state.router()->push(u"/post/"_s + postId);
 }
 
 PostRowView PostRowView::build(const Post &post, const Client *client,

@@ -13,8 +13,6 @@
 
 namespace corvanel {
 
-class AppState;
-
 // The zone a post's times are shown in: its client's, or the post's own when the client is unknown.
 QString zoneFor(const Post &post, const Client *client);
 
@@ -26,17 +24,6 @@ bool showsFailureReason(const Post &post);
 
 // The tag shared by the row's thumbnail and the detail's media, so the picture flies between them.
 QString heroTagFor(const Post &post);
-
-// From this window width on, opening a post shows it in the side pane instead of a page of its own.
-inline constexpr qreal sidePaneMinWidth = 1100;
-constexpr bool opensInSidePane(qreal windowWidth)
-{
-    return windowWidth >= sidePaneMinWidth;
-}
-
-// Opens a post from a list: in the shell's side pane when the window is wide enough for one,
-// otherwise as a page of its own above what is shown.
-void openPost(AppState &state, const QString &postId, qreal windowWidth);
 
 // The most accounts a row lists.
 inline constexpr int rowAccountLimit = 4;

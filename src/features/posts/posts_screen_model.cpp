@@ -4,6 +4,7 @@
 #include "data/repository.h"
 #include "features/posts/posts_ui.h"
 #include "state/app_state.h"
+#include "state/navigator.h"
 #include "state/notifiers.h"
 #include "state/router.h"
 
@@ -36,7 +37,7 @@ PostsScreenState::Loader loaderOn(AppState &state)
 
 } // namespace
 
-PostsScreenViewModel::PostsScreenViewModel(QObject *parent) : PostsScreenViewModel(PostsUi::appState(), parent) {}
+PostsScreenViewModel::PostsScreenViewModel(QObject *parent) : PostsScreenViewModel(AppState::current(), parent) {}
 
 PostsScreenViewModel::PostsScreenViewModel(AppState &state, QObject *parent)
     : PostsScreenState(loaderOn(state), state.clock(), parent)
@@ -115,7 +116,7 @@ void PostsScreenViewModel::runEmptyAction()
         m_state->router()->go(shown.route);
         return;
     case EmptyState::Action::NewPost:
-        m_state->openComposer();
+        m_state->navigator()->newPost();
         return;
     }
 }

@@ -1,38 +1,10 @@
 #include "features/posts/posts_ui.h"
 
 #include "features/posts/post_actions.h"
-#include "features/posts/post_row.h"
+#include "data/api/api_client.h"
 #include "state/app_state.h"
 
 namespace corvanel {
-
-namespace {
-
-PostsUi::MediaResolver &resolver()
-{
-    static PostsUi::MediaResolver held;
-    return held;
-}
-
-} // namespace
-
-void PostsUi::setMediaResolver(MediaResolver resolver)
-{
-    corvanel::resolver() = std::move(resolver);
-}
-
-AppState &PostsUi::appState()
-{
-    AppState *state = AppState::instance();
-    if (!state)
-        qFatal("The posts views need the application state");
-    return *state;
-}
-
-void PostsUi::openPost(const QString &postId, double windowWidth)
-{
-    corvanel::openPost(appState(), postId, windowWidth);
-}
 
 QVariantList PostsUi::actionsOf(const QVariant &post)
 {
@@ -46,9 +18,9 @@ QVariantList PostsUi::actionsOf(const QVariant &post)
 
 QString PostsUi::mediaUrl(const QString &key)
 {
-    if (key.isEmpty() || !corvanel::resolver())
+    if (key.isEmpty())
         return {};
-    return corvanel::resolver()(key);
+    return AppState::current().api().mediaUrl(key);
 }
 
 } // namespace corvanel

@@ -11,17 +11,10 @@ Item {
     id: shell
 
     readonly property int currentBranch: AppState.router.currentBranch
-    readonly property var tabs: [
-        { label: "Calendar", icon: "calendar", selectedIcon: "calendar_today" },
-        { label: "Posts", icon: "square_list", selectedIcon: "square_list_fill" },
-        { label: "Inbox", icon: "tray", selectedIcon: "tray_fill" },
-        { label: "Activity", icon: "waveform_path_ecg", selectedIcon: "waveform_path_ecg" },
-        { label: "Settings", icon: "gear_alt", selectedIcon: "gear_alt_fill" },
-    ]
 
     // Switches to a section; the section already shown goes back to its first page.
     function _go(index) { AppState.router.goBranch(index) }
-    function _newPost() { if (state.newPost()) AppState.openComposer() }
+    function _newPost() { if (state.newPost()) AppState.navigator.newPost() }
     function showClientSwitcher() {
         switcher.active = true
         switcher.item.open()
@@ -34,9 +27,9 @@ Item {
     }
 
     Shortcut { sequences: ["Ctrl+N", "Meta+N"]; context: Qt.WindowShortcut; onActivated: shell._newPost() }
-    Shortcut { sequences: ["Ctrl+K", "Meta+K"]; context: Qt.WindowShortcut; onActivated: shell.showClientSwitcher() }
+    Shortcut { sequences: ["Ctrl+K", "Meta+K"]; context: Qt.WindowShortcut; onActivated: AppState.navigator.showClientSwitcher() }
     Repeater {
-        model: 5
+        model: ShellRoutes.tabs.length
         Item {
             required property int index
             Shortcut {
@@ -47,24 +40,13 @@ Item {
         }
     }
 
-    // The page of a path: the screens that exist, or the section's placeholder.
+    // The page of a path, as the route table names it. Pages are loaded by address so that each is
+    // compiled when first shown, not while the window starts.
     Component {
         id: pageForPath
         Loader {
-            id: routed
             property string path
-            readonly property int page: ShellRoutes.pageOf(path)
-            // A page keeps its path. The posts screens are named by address so that they are
-            // compiled when first shown, not while the window starts.
-            Component.onCompleted: {
-                if (page === ShellRoutes.Posts)
-                    setSource("../Posts/PostsScreen.qml")
-                else if (page === ShellRoutes.PostDetail)
-                    setSource("../Posts/PostDetail.qml", { postId: ShellRoutes.idOf(path) })
-                else
-                    sourceComponent = sectionPage
-            }
-            Component { id: sectionPage; SectionPage { path: routed.path } }
+            Component.onCompleted: setSource(ShellRoutes.viewOf(path), ShellRoutes.viewPropertiesOf(path))
         }
     }
 
@@ -73,7 +55,7 @@ Item {
         visible: state.layout !== ShellState.Narrow
         width: state.sidebarWidth
         height: parent.height
-        tabs: shell.tabs
+        tabs: ShellRoutes.tabs
         currentBranch: shell.currentBranch
         onGo: (index) => shell._go(index)
         onNewPost: shell._newPost()
@@ -95,7 +77,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
         Repeater {
-            model: 5
+            model: ShellRoutes.tabs.length
             BranchView {
                 required property int index
                 anchors.fill: parent
@@ -115,7 +97,7 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         sourceComponent: ShellTabBar {
-            tabs: shell.tabs
+            tabs: ShellRoutes.tabs
             currentBranch: shell.currentBranch
             onGo: (index) => shell._go(index)
         }
@@ -147,7 +129,10 @@ Item {
             Loader {
                 required property string modelData
                 anchors.fill: parent
-                Component.onCompleted: setSource("../Posts/PostDetail.qml", { embedded: true, postId: modelData })
+                Component.onCompleted: {
+                    const path = "/post/" + modelData
+                    setSource(ShellRoutes.viewOf(path), Object.assign(ShellRoutes.viewPropertiesOf(path), { embedded: true }))
+                }
             }
         }
         IconAction {
@@ -200,7 +185,7 @@ Item {
         source: "../Clients/ClientSwitcherSheet.qml"
     }
 
-    // Every "New post" and "Edit" opens the composer through AppState. The composer is made the
+    // Every "New post" and "Edit" opens the composer through the navigator. The composer is made the
     // first time it opens, and named by address so that its views are not compiled while the window
     // starts.
     Loader {
@@ -209,10 +194,11 @@ Item {
         source: "../Composer/ComposerSheet.qml"
     }
     Connections {
-        target: AppState
+        target: AppState.navigator
         function onComposerRequested(at, editing) {
             composerSheet.active = true
             composerSheet.item.show(at, editing)
         }
+        function onClientSwitcherRequested() { shell.showClientSwitcher() }
     }
 }

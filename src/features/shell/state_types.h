@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/notifiers.h"
 #include "state/record_models.h"
+#include "state/navigator.h"
 #include "state/router.h"
 #include "data/repository.h"
 
@@ -24,7 +25,7 @@ struct AppStateForeign
 public:
     static AppState *create(QQmlEngine *, QJSEngine *)
     {
-        AppState *state = AppState::instance();
+        AppState *state = &AppState::current();
         QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
         return state;
     }
@@ -75,6 +76,14 @@ struct RouterForeign
     Q_GADGET
     QML_FOREIGN(corvanel::Router)
     QML_NAMED_ELEMENT(Router)
+    QML_UNCREATABLE("Read it from AppState.")
+};
+
+struct NavigatorForeign
+{
+    Q_GADGET
+    QML_FOREIGN(corvanel::Navigator)
+    QML_NAMED_ELEMENT(Navigator)
     QML_UNCREATABLE("Read it from AppState.")
 };
 

@@ -34,7 +34,7 @@ private Q_SLOTS:
         QObject window;
         if (withHost)
             Feedback::instance()->attachHost(&window);
-        RepositoryActionHost host(nullptr, {}, &window);
+        RepositoryActionHost host(nullptr, &window);
 
         std::optional<bool> answer;
         auto ask = [&]() -> QCoro::Task<> {
@@ -57,7 +57,7 @@ private Q_SLOTS:
         QObject window;
         Feedback::instance()->attachHost(&window);
         auto origin = std::make_unique<QObject>();
-        RepositoryActionHost host(nullptr, {}, origin.get());
+        RepositoryActionHost host(nullptr, origin.get());
 
         host.showNotice(u"Moved to drafts"_s);
         QVERIFY(Feedback::instance()->noticeVisible());

@@ -10,6 +10,7 @@
 #include "features/posts/post_row.h"
 #include "features/posts/posts_screen_model.h"
 #include "state/app_state.h"
+#include "state/navigator.h"
 #include "state/notifiers.h"
 #include "state/router.h"
 #include "support/server_process.h"
@@ -225,7 +226,7 @@ void PostsScreenTest::opensByWindowWidth()
     QFETCH(double, width);
     QFETCH(bool, pane);
     Program program(noServer, true);
-    openPost(*program.state, u"p1"_s, width);
+    program.state->navigator()->openPost(u"p1"_s, width);
     QCOMPARE(program.state->selectedPostId()->postIdText(), pane ? u"p1"_s : QString());
     QCOMPARE(program.state->router()->overlayStack(), pane ? QStringList{} : QStringList{u"/post/p1"_s});
 }

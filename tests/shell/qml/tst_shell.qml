@@ -92,7 +92,7 @@ Item {
         }
         function test_postOpensInPaneOrPage(data) {
             root.width = data.width
-            PostsUi.openPost("no-such-post", root.width)
+            AppState.navigator.openPost("no-such-post", root.width)
             compare(AppState.selectedPostId.postId, data.pane ? "no-such-post" : "")
             compare(AppState.router.overlayStack, data.pane ? [] : ["/post/no-such-post"])
             tryVerify(() => findNamed(shell, "This post is gone") !== null)
@@ -105,7 +105,7 @@ Item {
         // The composer is made the first time it is asked for, and opens every time after.
         function test_composerOpensFromTheShell() {
             for (let i = 0; i < 2; ++i) {
-                AppState.openComposer()
+                AppState.navigator.newPost()
                 tryVerify(() => findNamed(root.Window.window.contentItem, "Caption") !== null)
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => findNamed(root.Window.window.contentItem, "Caption") === null)

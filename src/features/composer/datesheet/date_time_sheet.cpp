@@ -12,12 +12,6 @@ namespace corvanel {
 
 namespace {
 
-Clock &programClock()
-{
-    AppState *state = AppState::instance();
-    return state ? state->clock() : Clock::system();
-}
-
 WallTime wallTimeOf(const QDateTime &local)
 {
     const QTime time = local.time();
@@ -59,7 +53,7 @@ bool uses24HourClock(const QLocale &locale)
 }
 
 DateTimeSheetModel::DateTimeSheetModel(QObject *parent)
-    : DateTimeSheetModel(programClock(), QLocale::system(), parent)
+    : DateTimeSheetModel(AppState::current().clock(), QLocale::system(), parent)
 {}
 
 DateTimeSheetModel::DateTimeSheetModel(Clock &clock, const QLocale &locale, QObject *parent)

@@ -28,10 +28,10 @@ QString librarySubtitle(int selectedCount)
 }
 
 MediaLibraryModel::MediaLibraryModel(QObject *parent)
-    : ServerList(parent), m_api(AppState::instance() ? &AppState::instance()->api() : nullptr)
+    : ServerList(parent), m_api(AppState::current().api())
 {}
 
-MediaLibraryModel::MediaLibraryModel(ApiClient &api, QObject *parent) : ServerList(parent), m_api(&api) {}
+MediaLibraryModel::MediaLibraryModel(ApiClient &api, QObject *parent) : ServerList(parent), m_api(api) {}
 
 QVariant MediaLibraryModel::data(const QModelIndex &index, int role) const
 {
@@ -116,11 +116,9 @@ QVariantList MediaLibraryModel::selectedItems() const
 // The library is one page: the client's items up to the limit.
 QCoro::Task<MediaLibraryModel::Page> MediaLibraryModel::fetchPage(QString /*cursor*/)
 {
-    if (!m_api)
-        throw ApiException(0, u"error"_s, u"Not connected to a server."_s);
     const QString path = u"/api/clients/%1/media"_s.arg(ApiClient::segment(m_clientId));
     const ApiQuery query{{u"limit"_s, mediaLibraryLimit}};
-    const QJsonValue answer = co_await m_api->get(path, query);
+    const QJsonValue answer = co_await m_api.get(path, query);
     if (!answer.isArray())
         throw ApiException::unreadable(200);
     Page page;

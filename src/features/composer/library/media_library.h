@@ -4,7 +4,6 @@
 #include "state/server_list_model.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -90,7 +89,7 @@ protected:
     QCoro::Task<Page> fetchPage(QString cursor) override;
 
 private:
-    QPointer<ApiClient> m_api;
+    ApiClient &m_api;
     QString m_clientId;
     LibrarySelection m_selection;
 };

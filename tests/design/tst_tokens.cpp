@@ -224,4 +224,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TokensTest)
-#include "test_tokens.moc"
+#include "tst_tokens.moc"

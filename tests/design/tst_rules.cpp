@@ -305,4 +305,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(RulesTest)
-#include "test_rules.moc"
+#include "tst_rules.moc"
