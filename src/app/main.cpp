@@ -20,14 +20,8 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QUrl>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <qcoro/qcorotask.h>
-
-Q_IMPORT_QML_PLUGIN(Corvanel_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Corvanel_ClientsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvanel_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Corvanel_AuthPlugin)
 
 namespace {
 

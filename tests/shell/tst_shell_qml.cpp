@@ -13,10 +13,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Corvanel_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Corvanel_ClientsPlugin)
-Q_IMPORT_QML_PLUGIN(Corvanel_ShellPlugin)
-
 using namespace corvanel;
 using namespace Qt::StringLiterals;
 

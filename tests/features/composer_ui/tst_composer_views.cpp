@@ -6,8 +6,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
-Q_IMPORT_QML_PLUGIN(Corvanel_StatePlugin)
-
 using namespace corvanel;
 using namespace corvanel::test;
 
