@@ -10,6 +10,7 @@
 #include "data/cache/app_db.h"
 #include "features/posts/posts_ui.h"
 #include "state/app_state.h"
+#include "state/router.h"
 #include "support/scripted_server.h"
 
 #include <QAbstractAnimation>

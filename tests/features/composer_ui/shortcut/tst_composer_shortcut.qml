@@ -42,15 +42,21 @@ Item {
         function headings(name) {
             return named(name).filter((item) => item.Accessible.role === Accessible.Heading)
         }
-        function click(name) {
+        // Clicks the first item called `name`, or with `last` the last one (on the sheet on top).
+        function click(name, last) {
             const found = named(name)
             verify(found.length > 0, "nothing named " + name)
+            const item = last ? found[found.length - 1] : found[0]
             wait(Qt.styleHints.mouseDoubleClickInterval + 50)
-            mouseClick(found[0], found[0].width / 2, found[0].height / 2)
+            mouseClick(item, item.width / 2, item.height / 2)
         }
+
+        // What the outbox held when the test's post was opened.
+        property int queuedBefore: 0
 
         // A new post for @b on X alone, with a caption: nothing stops it from being sent.
         function openReadyPost() {
+            queuedBefore = fixture.outboxCount()
             sheet.show(null, null)
             tryCompare(sheet, "opened", true)
             tryVerify(() => sheet.composer !== null)
@@ -67,7 +73,7 @@ Item {
         // Long enough for a post that was sent to have reached the outbox.
         function expectNothingSent(composer) {
             wait(300)
-            compare(fixture.outboxCount(), 0)
+            compare(fixture.outboxCount(), queuedBefore)
             verify(!composer.done)
             verify(sheet.opened)
         }
@@ -93,9 +99,12 @@ Item {
 
         function test_not_under_a_sheet_data() {
             return [
-                { tag: "time sheet", open: () => sheet.composer.chooseTime(), shows: "Schedule" },
-                { tag: "client picker", open: () => click("Client: Bloom. Change client"), shows: "Post for which client?" },
-                { tag: "media library", open: () => click("Choose from library"), shows: "Library" },
+                { tag: "time sheet", open: () => sheet.composer.chooseTime(), shows: "Schedule",
+                  close: () => click("Cancel", true) },
+                { tag: "client picker", open: () => click("Client: Bloom. Change client"),
+                  shows: "Post for which client?", close: () => click("Bloom", true) },
+                { tag: "media library", open: () => click("Choose from library"), shows: "Library",
+                  close: () => click("Cancel", true) },
             ]
         }
         // A sheet above the composer takes the keys; once it is gone, the shortcut sends again.
@@ -106,12 +115,12 @@ Item {
             sendByKeys()
             expectNothingSent(composer)
 
-            keyClick(Qt.Key_Escape)
+            data.close()
             tryVerify(() => headings(data.shows).length === 0)
             verify(sheet.opened)
             sendByKeys()
             tryCompare(composer, "done", true)
-            compare(fixture.outboxCount(), 1)
+            compare(fixture.outboxCount(), queuedBefore + 1)
         }
     }
 }
