@@ -211,7 +211,8 @@ private Q_SLOTS:
 
         const QDir out(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(out.mkpath(u"."_s));
-        const QList<int> moments{0, 30, 60, 90, 120, 160, 200, 240, 300};
+        // The last moment is after the landing: the page's own picture shows in its place.
+        const QList<int> moments{0, 30, 60, 90, 120, 160, 200, 240, 320};
         QList<QRectF> path;
         int elapsed = 0;
         for (int i = 0; i < moments.size(); ++i) {
@@ -223,11 +224,18 @@ private Q_SLOTS:
                 path.append(stage->mapRectToScene(flight->rect()));
         }
         clock.uninstall();
+        QVERIFY(stage->flights().isEmpty());
+        const QImage landed = m_view->grabWindow();
+        const QRectF end = path.last();
+        const QColor inPicture = landed.pixelColor(QPointF(end.center().x(), end.top() + end.height() * 0.85).toPoint());
+        // The picture's gradient, not the page's plain background.
+        QVERIFY2(inPicture.red() - inPicture.green() > 40, qPrintable(inPicture.name()));
 
-        // The picture grows from the row's thumbnail towards the page's picture and then lands.
+        // The picture grows from the row's thumbnail towards the page's picture (the spring may pass
+        // its end by a hair on the way) and then lands.
         QVERIFY2(path.size() >= 5, qPrintable(QString::number(path.size())));
         for (int i = 1; i < path.size(); ++i)
-            QVERIFY2(path.at(i).width() >= path.at(i - 1).width(), qPrintable(QString::number(i)));
+            QVERIFY2(path.at(i).width() >= path.at(i - 1).width() - 0.02 * path.last().width(), qPrintable(QString::number(i)));
         QVERIFY(path.last().width() > rowRect.width() * 4);
         QTRY_VERIFY(stage->flights().isEmpty());
         const QList<HeroSpot> onPage = rowSpots();

@@ -11,6 +11,7 @@ HeroStage {
         model: stage.flights
         delegate: Item {
             required property var modelData
+            visible: modelData.flying
             x: modelData.rect.x
             y: modelData.rect.y
             width: modelData.rect.width
@@ -19,14 +20,14 @@ HeroStage {
             ShaderEffectSource {
                 anchors.fill: parent
                 sourceItem: modelData.source
-                hideSource: true
+                hideSource: modelData.flying
                 smooth: true
                 opacity: Math.max(0, 1 - modelData.progress)
             }
             ShaderEffectSource {
                 anchors.fill: parent
                 sourceItem: modelData.target
-                hideSource: true
+                hideSource: modelData.flying
                 smooth: true
                 opacity: Math.min(1, modelData.progress)
             }

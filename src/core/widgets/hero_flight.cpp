@@ -131,6 +131,12 @@ void HeroFlightView::moveTo(const QRectF &rect, double progress)
     Q_EMIT moved();
 }
 
+void HeroFlightView::land()
+{
+    m_flying = false;
+    Q_EMIT moved();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The stage
 
@@ -243,6 +249,7 @@ void HeroStage::land(HeroFlightView *view)
         return;
     const Flight flight = *it;
     m_flights.erase(it);
+    flight.view->land();
     flight.timeline->stop();
     flight.timeline->deleteLater();
     flight.view->deleteLater();

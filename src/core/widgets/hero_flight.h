@@ -117,6 +117,9 @@ class HeroFlightView : public QObject
     Q_PROPERTY(QQuickItem *target READ target CONSTANT)
     Q_PROPERTY(QRectF rect READ rect NOTIFY moved)
     Q_PROPERTY(double progress READ progress NOTIFY moved)
+    // False once it has landed: the two items show in their places again at once, not only when the
+    // layer has let go of the flight.
+    Q_PROPERTY(bool flying READ isFlying NOTIFY moved)
 
 public:
     HeroFlightView(QString key, QQuickItem *source, QQuickItem *target, QObject *parent);
@@ -126,7 +129,9 @@ public:
     QQuickItem *target() const { return m_target; }
     QRectF rect() const { return m_rect; }
     double progress() const { return m_progress; }
+    bool isFlying() const { return m_flying; }
     void moveTo(const QRectF &rect, double progress);
+    void land();
 
 Q_SIGNALS:
     void moved();
@@ -137,6 +142,7 @@ private:
     QPointer<QQuickItem> m_target;
     QRectF m_rect{};
     double m_progress = 0.0;
+    bool m_flying = true;
 };
 
 // The layer the flights are drawn in (HeroLayer.qml draws each flight; this decides them). Call

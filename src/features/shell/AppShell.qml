@@ -102,7 +102,7 @@ Item {
                 anchors.fill: parent
                 branch: index
                 pageForPath: pageForPath
-                heroes: heroes
+                heroes: heroLayer
                 visible: index === shell.currentBranch
                 focus: visible
             }
@@ -173,7 +173,7 @@ Item {
         id: overlay
         anchors.fill: parent
         visible: depth > 0
-        heroes: heroes
+        heroes: heroLayer
         property var shown: []
         function follow() {
             const wanted = AppState.router.overlayStack
@@ -188,8 +188,9 @@ Item {
                 clear(StackView.Immediate)
             while (depth > keep)
                 pop(StackView.Immediate)
+            // Named, since a stack view puts its first page in place without a transition.
             for (let i = keep; i < wanted.length; ++i)
-                push(pageForPath, { path: wanted[i] })
+                push(pageForPath, { path: wanted[i] }, i === wanted.length - 1 ? StackView.PushTransition : StackView.Immediate)
             shown = wanted
             if (wanted.length > keep)
                 flyBetween(leaving, currentItem)
@@ -203,7 +204,7 @@ Item {
 
     // The pictures that pages share fly here while the pages change: above the pages, under the pill.
     HeroLayer {
-        id: heroes
+        id: heroLayer
         anchors.fill: parent
     }
 
