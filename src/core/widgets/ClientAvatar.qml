@@ -11,6 +11,10 @@ Item {
     property color dotColor: "transparent"
     property string avatarUrl
     property real size: 40
+    // With a tag, the avatar flies between pages that show the same tag.
+    property string heroTag
+
+    HeroFlight.key: heroTag
 
     implicitWidth: size
     implicitHeight: size

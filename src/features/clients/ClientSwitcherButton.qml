@@ -30,6 +30,7 @@ Pressable {
             initials: button.client.initials
             dotColor: button.client.valid ? button.client.color : "transparent"
             avatarUrl: button.client.avatarUrl
+            heroTag: "client-switcher-avatar"
         }
         Item { width: 8; height: 1 }
         Item {

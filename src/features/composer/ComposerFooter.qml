@@ -50,7 +50,7 @@ Rectangle {
         }
         PillButton {
             label: root.composer.buttonLabel
-            enabled: root.composer.buttonEnabled
+            enabled: root.composer.primaryActionEnabled
             loading: root.composer.busy
             onClicked: root.composer.submit(false)
         }

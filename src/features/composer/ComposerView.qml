@@ -37,10 +37,14 @@ Item {
         onTimeSheetRequested: timeSheet.show(sheetState.timeSheetInitial, sheetState.zone)
     }
 
+    // A sheet or dialog of the composer's own is open above it.
+    readonly property bool covered: clientPicker.visible || timeSheet.visible || library.visible || fileDialog.visible
+
+    // Does what the footer button does, when the button could be pressed and nothing covers it.
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter", "Meta+Return", "Meta+Enter"]
         context: Qt.WindowShortcut
-        enabled: root.visible && !sheetState.done
+        enabled: root.visible && sheetState.primaryActionEnabled && !root.covered
         onActivated: sheetState.submit(false)
     }
 

@@ -52,7 +52,10 @@ Composer::Composer(AppState &state, QObject *parent)
             runDetached(m_submission->check(draft().checkRequest(selectedAccounts())));
     });
     connect(m_submission.get(), &ComposerSubmission::checked, this, &Composer::refreshFooter);
-    connect(m_submission.get(), &ComposerSubmission::progressed, this, &Composer::submissionChanged);
+    connect(m_submission.get(), &ComposerSubmission::progressed, this, [this] {
+        Q_EMIT submissionChanged();
+        refreshFooter();
+    });
     connect(m_submission.get(), &ComposerSubmission::notice, this, &Composer::notice);
     connect(m_submission.get(), &ComposerSubmission::closeRequested, this, &Composer::closeRequested);
 
@@ -222,6 +225,7 @@ ComposerFacts Composer::facts() const
         .selected = selectedAccounts(),
         .attachments = m_media->count(),
         .uploading = m_media->isUploading(),
+        .submitting = m_submission->isBusy() || m_submission->isDone(),
         .serverPreview = m_submission->serverPreview(),
         .stale = m_submission->isStale(),
         .queueSlot = m_queueSlot,
@@ -549,10 +553,15 @@ bool Composer::setWhen(When mode)
         m_draft.when = mode;
         Q_EMIT whenChanged();
     }
+    // "Pick time" without a time is only a change once the time sheet answers with one (pickTime):
+    // until then nothing is saved and nothing is checked, and cancelling the sheet leaves it so.
     const bool askTime = mode == When::Pick && !m_draft.picked && hasClient();
-    if (askTime)
+    if (askTime) {
+        refreshFooter();
         Q_EMIT timeSheetRequested();
-    changed();
+    } else {
+        changed();
+    }
     return askTime;
 }
 
@@ -669,7 +678,7 @@ void Composer::submit(bool asDraft)
 QCoro::Task<> Composer::submitAsync(bool asDraft)
 {
     const std::optional<Client> forClient = client();
-    if (m_closed || !forClient)
+    if (m_closed || !forClient || (!asDraft && !primaryActionEnabled()))
         return []() -> QCoro::Task<> {
             co_return;
         }();

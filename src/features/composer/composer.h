@@ -158,8 +158,9 @@ class Composer : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString footerSecondLine READ footerSecondLine NOTIFY footerChanged)
     // "Add to queue", "Schedule" / "Save", "Post now", "Save draft", or "Uploading…".
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY footerChanged)
-    // Disabled while uploading and without a client; issues do not disable it.
-    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY footerChanged)
+    // The footer button and Ctrl/Cmd+Enter can send: not while uploading, without a client or while a
+    // submission runs; issues do not disable it (see primaryActionEnabled()).
+    Q_PROPERTY(bool primaryActionEnabled READ primaryActionEnabled NOTIFY footerChanged)
     // A submission runs: the button shows its busy state and "Draft" is disabled.
     Q_PROPERTY(bool busy READ isBusy NOTIFY submissionChanged)
     // The submission succeeded: the success overlay shows until the sheet closes.
@@ -226,7 +227,8 @@ public:
     void addLibraryItems(const QList<MediaItem> &items);
 
     // Chooses the mode. Returns true (and emits timeSheetRequested) when the time sheet must open:
-    // mode Pick with no time picked yet and a client.
+    // mode Pick with no time picked yet and a client; the choice is then saved and checked only when
+    // the sheet answers with a time (pickTime), and not at all when it is cancelled.
     Q_INVOKABLE bool setWhen(corvanel::ComposerDraft::When mode);
     // The "When" line was pressed (mode Pick): asks for the time sheet when there is a client.
     Q_INVOKABLE void chooseTime();
@@ -235,7 +237,8 @@ public:
     void setPreviewPlatform(const QString &platform);
 
     // Sends the post (the footer button, Ctrl/Cmd+Enter) or, with `asDraft`, keeps it as a draft (the
-    // header's "Draft"). Issues stop a submission that is not a draft with the first as an error notice.
+    // header's "Draft"). Sending does nothing while primaryActionEnabled is false; a draft may be kept
+    // while files upload. Issues stop a submission that is not a draft with the first as an error notice.
     Q_INVOKABLE void submit(bool asDraft = false);
 
     // ---- C++ side (the same, awaitable, for tests and benchmarks)
@@ -290,7 +293,7 @@ public:
     bool footerFirstIsIssue() const { return corvanel::footerFirstIsIssue(facts()); }
     QString footerSecondLine() const { return corvanel::footerSecondLine(facts()); }
     QString buttonLabel() const { return corvanel::buttonLabel(facts()); }
-    bool buttonEnabled() const { return corvanel::buttonEnabled(facts()); }
+    bool primaryActionEnabled() const { return corvanel::primaryActionEnabled(facts()); }
     bool isBusy() const { return m_submission->isBusy(); }
     bool isDone() const { return m_submission->isDone(); }
     QString doneWord() const { return corvanel::doneWord(m_submission->doneMode()); }

@@ -282,9 +282,9 @@ QString buttonLabel(const ComposerFacts &facts)
     return modeWords[int(facts.draft.when)].button.toString();
 }
 
-bool buttonEnabled(const ComposerFacts &facts)
+bool primaryActionEnabled(const ComposerFacts &facts)
 {
-    return !facts.uploading && facts.client.has_value();
+    return !facts.uploading && !facts.submitting && facts.client.has_value();
 }
 
 QString doneWord(When mode)

@@ -106,6 +106,8 @@ struct ComposerFacts
     qsizetype attachments = 0;
     // Some tile is still uploading.
     bool uploading = false;
+    // A submission runs, or has gone through and the sheet is about to close.
+    bool submitting = false;
     // The server's last check, and whether a change has been made since it was asked for.
     std::optional<PreviewResult> serverPreview{};
     bool stale = false;
@@ -132,13 +134,15 @@ QString zoneOf(const ComposerFacts &facts);
 QString whenText(const ComposerFacts &facts);
 
 // The footer: the first issue (local, then the server's) or the confirmation; the line of time,
-// cost, the server's first warning and "Uploading…"; the button's label and whether it can be pressed
-// (not while uploading, not without a client; issues do not disable it).
+// cost, the server's first warning and "Uploading…"; the button's label.
 QString footerFirstLine(const ComposerFacts &facts);
 bool footerFirstIsIssue(const ComposerFacts &facts);
 QString footerSecondLine(const ComposerFacts &facts);
 QString buttonLabel(const ComposerFacts &facts);
-bool buttonEnabled(const ComposerFacts &facts);
+// Whether the post can be sent in its mode now: the footer button and Ctrl/Cmd+Enter both read this.
+// Not while a file uploads (the post would go out without it), not without a client, not while a
+// submission runs or after it went through. Issues do not disable it: sending then shows the first.
+bool primaryActionEnabled(const ComposerFacts &facts);
 // The success overlay's word for a submission in `mode`.
 QString doneWord(ComposerDraft::When mode);
 

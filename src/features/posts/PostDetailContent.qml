@@ -84,6 +84,8 @@ Rectangle {
                     // From the width asked for, not the width given: a height that follows the width the
                     // layout gives sends the layout round again (a polish loop while the pane resizes).
                     Layout.preferredHeight: Layout.preferredWidth / (root.view ? root.view.carouselAspect : 0.8)
+                    // The row's thumbnail flies here when the post opens as a page.
+                    HeroFlight.key: root.view && root.view.hasMedia ? root.view.heroTag : ""
                     layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                     layer.effect: OpacityMask {
                         maskSource: Rectangle {

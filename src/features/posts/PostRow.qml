@@ -123,6 +123,9 @@ Item {
                                 thumbUrl: root.view ? PostsUi.mediaUrl(root.view.thumb.thumbKey) : ""
                                 fullUrl: root.view ? PostsUi.mediaUrl(root.view.thumb.storageKey) : ""
                                 Accessible.ignored: true
+                                // Flies into the post's page when it opens as a page of its own.
+                                HeroFlight.key: root.view && root.view.hasMedia ? root.view.heroTag : ""
+
                             }
                             Rectangle {
                                 anchors.fill: parent

@@ -77,12 +77,14 @@ Item {
         anchors.top: parent.top
         anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
         Repeater {
+            id: branchViews
             model: ShellRoutes.tabs.length
             BranchView {
                 required property int index
                 anchors.fill: parent
                 branch: index
                 pageForPath: pageForPath
+                heroes: heroLayer
                 visible: index === shell.currentBranch
                 focus: visible
             }
@@ -145,29 +147,50 @@ Item {
         }
     }
 
+    // The page of the section on screen.
+    function sectionPage() {
+        const branch = branchViews.itemAt(shell.currentBranch)
+        return branch ? branch.currentItem : null
+    }
+
     // Full-page post details, above the sections (used where there is no detail pane).
-    StackView {
+    PageStack {
         id: overlay
         anchors.fill: parent
         visible: depth > 0
+        heroes: heroLayer
         property var shown: []
         function follow() {
             const wanted = AppState.router.overlayStack
             const keep = ShellRoutes.sharedDepth(shown, wanted)
+            // The page on screen now: this stack's top, or the section's page under it.
+            const leaving = depth > 0 ? currentItem : shell.sectionPage()
+            // Going back: the pictures fly home while the page they leave is still there to be seen.
+            if (keep < shown.length && keep === wanted.length)
+                flyBetween(leaving, keep === 0 ? shell.sectionPage() : get(keep - 1))
             // A stack view never pops its last page: leaving the last one clears it instead.
             if (keep === 0)
                 clear(StackView.Immediate)
             while (depth > keep)
                 pop(StackView.Immediate)
+            // Named, since a stack view puts its first page in place without a transition.
             for (let i = keep; i < wanted.length; ++i)
-                push(pageForPath, { path: wanted[i] })
+                push(pageForPath, { path: wanted[i] }, i === wanted.length - 1 ? StackView.PushTransition : StackView.Immediate)
             shown = wanted
+            if (wanted.length > keep)
+                flyBetween(leaving, currentItem)
         }
         Component.onCompleted: follow()
         Connections {
             target: AppState.router
             function onChanged() { overlay.follow() }
         }
+    }
+
+    // The pictures that pages share fly here while the pages change: above the pages, under the pill.
+    HeroLayer {
+        id: heroLayer
+        anchors.fill: parent
     }
 
     OfflinePill {

@@ -6,7 +6,7 @@ import Corvanel.Shell
 
 // One branch of the shell: a page stack that follows the router's stack for the branch, so going
 // back, deep links and "tap the tab again" all come from the one place that decides navigation.
-StackView {
+PageStack {
     id: view
     required property int branch
     required property Component pageForPath
@@ -22,15 +22,24 @@ StackView {
         if (keep === shown.length && keep === wanted.length)
             return
         const animate = view.visible && shown.length > 0 ? StackView.PushTransition : StackView.Immediate
+        const leaving = view.currentItem
+        let moved = false
         if (keep < shown.length) {
-            if (keep === 0)
+            if (keep === 0) {
                 view.clear(StackView.Immediate)
-            else
-                view.pop(view.get(keep - 1), keep === wanted.length ? StackView.PopTransition : StackView.Immediate)
+            } else {
+                moved = keep === wanted.length
+                view.pop(view.get(keep - 1), moved ? StackView.PopTransition : StackView.Immediate)
+            }
         }
-        for (let i = keep; i < wanted.length; ++i)
-            view.push(pageForPath, { path: wanted[i] }, i === wanted.length - 1 ? animate : StackView.Immediate)
+        for (let i = keep; i < wanted.length; ++i) {
+            const last = i === wanted.length - 1
+            view.push(pageForPath, { path: wanted[i] }, last ? animate : StackView.Immediate)
+            moved = last && animate === StackView.PushTransition
+        }
         shown = wanted
+        if (moved)
+            view.flyBetween(leaving, view.currentItem)
     }
 
     function start() {
@@ -44,20 +53,5 @@ StackView {
     Connections {
         target: AppState.router
         function onChanged() { view.follow() }
-    }
-
-    pushEnter: Transition {
-        NumberAnimation { property: "x"; from: view.width * 0.3; to: 0; duration: Motion.of(Motion.standard); easing: Motion.spring.easing }
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.of(Motion.standard); easing: Motion.easeOut }
-    }
-    pushExit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.of(Motion.standard) }
-    }
-    popEnter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.of(Motion.standard) }
-    }
-    popExit: Transition {
-        NumberAnimation { property: "x"; from: 0; to: view.width * 0.3; duration: Motion.of(Motion.standard); easing: Motion.easeIn }
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.of(Motion.standard) }
     }
 }

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(corvanel::localIssues(composer->facts()), (QStringList{u"Choose a client."_s, u"Choose at least one account."_s}));
         QCOMPARE(composer->footerFirstLine(), u"Choose a client."_s);
         QCOMPARE(composer->clientRowLabel(), u"Client: none"_s);
-        QVERIFY(!composer->buttonEnabled());
+        QVERIFY(!composer->primaryActionEnabled());
     }
 
     void newPostStartValues()
@@ -325,6 +325,48 @@ private Q_SLOTS:
         QCOMPARE(composer->whenText(), whenText);
         QCOMPARE(composer->whenIsPick(), when == Composer::When::Pick);
         QCOMPARE(composer->buttonLabel(), button);
+    }
+
+    // The one rule behind the footer button and Ctrl/Cmd+Enter.
+    void primaryActionRule_data()
+    {
+        QTest::addColumn<bool>("client");
+        QTest::addColumn<bool>("uploading");
+        QTest::addColumn<bool>("submitting");
+        QTest::addColumn<bool>("withIssues");
+        QTest::addColumn<bool>("enabled");
+
+        QTest::newRow("ready") << true << false << false << false << true;
+        QTest::newRow("issues do not disable it") << true << false << false << true << true;
+        QTest::newRow("a file uploads") << true << true << false << false << false;
+        QTest::newRow("no client") << false << false << false << true << false;
+        QTest::newRow("a submission runs or went through") << true << false << true << false << false;
+    }
+
+    void primaryActionRule()
+    {
+        QFETCH(bool, client);
+        QFETCH(bool, uploading);
+        QFETCH(bool, submitting);
+        QFETCH(bool, withIssues);
+        QFETCH(bool, enabled);
+
+        ComposerFacts facts;
+        if (client) {
+            Client bloom;
+            bloom.id = u"c1"_s;
+            facts.client = bloom;
+            facts.draft.clientId = bloom.id;
+        }
+        if (!withIssues) {
+            facts.draft.accounts = {u"x1"_s};
+            facts.selected = {makeAccount(u"x1"_s, u"c1"_s, u"x"_s, u"b"_s)};
+        }
+        facts.uploading = uploading;
+        facts.submitting = submitting;
+        facts.now = worldStart();
+        QCOMPARE(corvanel::localIssues(facts).isEmpty(), client && !withIssues);
+        QCOMPARE(corvanel::primaryActionEnabled(facts), enabled);
     }
 
     void counters_data()

@@ -319,6 +319,76 @@ private Q_SLOTS:
         QCOMPARE(composer->footerSecondLine(), u"Today, 17:00 London  ·  X cost ≈ $0.015  ·  Reconnect soon."_s);
     }
 
+    // "Pick time" without a time asks for the time sheet first: nothing is saved or checked until it
+    // answers with a time, and a cancelled sheet leaves the stored post and the server alone.
+    void pickTimeWaitsForTheSheet()
+    {
+        ScriptedServer server;
+        World world(server.url());
+        world.seed();
+        world.selectClient(u"c1"_s);
+        auto composer = world.open();
+        for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
+            composer->toggleAccount(id);
+        server.enqueueJson(200, previewReply(u"b"_s, QJsonArray(), 0.015), u"/api/posts/preview"_s);
+        QSignalSpy saved(composer.get(), &Composer::draftSaved);
+        composer->setCaption(u"Hello"_s);
+        QTRY_VERIFY(!composer->facts().stale);
+        QTRY_COMPARE(saved.count(), 1);
+        const std::optional<QJsonObject> before = world.storedDraft();
+        QCOMPARE(before.value_or(QJsonObject()).value(u"when"_s).toString(), u"queue"_s);
+
+        QSignalSpy sheet(composer.get(), &Composer::timeSheetRequested);
+        QVERIFY(composer->setWhen(Composer::When::Pick));
+        QCOMPARE(sheet.count(), 1);
+        QCOMPARE(composer->whenText(), u"Choose a date and time"_s);
+        // Many times the save and check pauses; the sheet was then cancelled (it answers nothing).
+        QTest::qWait(300);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(world.storedDraft(), before);
+        QCOMPARE(server.requestsFor(u"/api/posts/preview"_s).size(), 1);
+        QVERIFY(!composer->facts().stale);
+
+        // The sheet answers: now the choice and the time are saved and checked.
+        server.enqueueJson(200, previewReply(u"b"_s, QJsonArray(), 0.015), u"/api/posts/preview"_s);
+        composer->chooseTime();
+        QCOMPARE(sheet.count(), 2);
+        composer->pickTime(QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc()));
+        QTRY_COMPARE(saved.count(), 2);
+        const QJsonObject after = world.storedDraft().value_or(QJsonObject());
+        QCOMPARE(after.value(u"when"_s).toString(), u"pick"_s);
+        QCOMPARE(after.value(u"picked"_s).toString(), u"2026-03-05T09:00:00.000Z"_s);
+        QTRY_COMPARE(server.requestsFor(u"/api/posts/preview"_s).size(), 2);
+    }
+
+    // While a file uploads the post cannot be sent (it would go out without the file); the header's
+    // "Draft" still keeps it.
+    void sendingWaitsForUploads()
+    {
+        ScriptedServer server;
+        World world(server.url());
+        world.seed();
+        world.selectClient(u"c1"_s);
+        auto composer = world.open();
+        for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
+            composer->toggleAccount(id);
+        composer->setCaption(u"With a picture"_s);
+        // The upload's answer never comes while the test looks.
+        server.enqueue(ScriptedServer::Answer{QByteArray(), u"/api/clients/c1/media"_s, 0, true});
+        composer->addFiles({QUrl::fromLocalFile(writeFile(world.dir, u"one.jpg"_s))});
+        QVERIFY(composer->media()->isUploading());
+        QVERIFY(!composer->primaryActionEnabled());
+
+        QVERIFY(finish(composer->submitAsync(false)).value);
+        QVERIFY(!composer->isDone());
+        QVERIFY(world.outbox().isEmpty());
+
+        QVERIFY(finish(composer->submitAsync(true)).value);
+        QVERIFY(composer->isDone());
+        QCOMPARE(opNames(queuedOps(world)), QStringList{u"create"_s});
+        QCOMPARE(queuedOps(world).first().body.value(u"action"_s).toString(), u"draft"_s);
+    }
+
     void serverCheckFailures_data()
     {
         QTest::addColumn<int>("status");
@@ -383,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(composer->media()->attachments()->count(), 2);
         QVERIFY(composer->media()->isUploading());
         QCOMPARE(composer->buttonLabel(), u"Uploading…"_s);
-        QVERIFY(!composer->buttonEnabled());
+        QVERIFY(!composer->primaryActionEnabled());
         QVERIFY(composer->draftEnabled());
         QVERIFY(composer->footerSecondLine().endsWith(u"Uploading…"_s));
 
@@ -398,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(notices.first().at(1).toBool(), true);
         QCOMPARE(composer->media()->readyMedia().size(), 1);
         QCOMPARE(composer->media()->readyMedia().first().mediaId, u"m1"_s);
-        QVERIFY(composer->buttonEnabled());
+        QVERIFY(composer->primaryActionEnabled());
         // Saved with the uploaded file once it is ready.
         QTRY_COMPARE(world.storedDraft().value_or(QJsonObject()).value(u"media"_s).toArray().size(), 1);
 
