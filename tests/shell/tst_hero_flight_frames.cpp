@@ -8,7 +8,7 @@
 #include "data/api/task_outcome.h"
 #include "data/api/token_store.h"
 #include "data/cache/app_db.h"
-#include "features/posts/posts_ui.h"
+#include "state/navigator.h"
 #include "state/app_state.h"
 #include "state/router.h"
 #include "support/scripted_server.h"
@@ -122,7 +122,6 @@ private Q_SLOTS:
         QCoro::waitFor(m_tokens->load());
         m_state = std::make_unique<AppState>(*m_db, *m_tokens, AppSettings{m_server.url(), ThemeMode::Light},
                                              Clock::system());
-        PostsUi::setMediaResolver([this](const QString &key) { return m_state->api().mediaUrl(key); });
 
         // The thumbnail and the full picture of the post that opens, as often as they are asked for.
         for (int i = 0; i < 4; ++i) {
@@ -195,7 +194,7 @@ private Q_SLOTS:
         clock.install();
 
         // Narrower than 1100: the post opens as a page of its own.
-        PostsUi::openPost(u"p2"_s, m_view->width());
+        m_state->navigator()->openPost(u"p2"_s, m_view->width());
         // The page reads its post from the cache and loads its picture, while the animation clock
         // waits: the flight starts as soon as the page's picture shows.
         QTRY_VERIFY_WITH_TIMEOUT(!stage->flights().isEmpty(), 10000);

@@ -299,7 +299,7 @@ QString Composer::clientName() const
 
 bool Composer::canChangeClient() const
 {
-    return !isEditing() && m_state && m_state.activeClients()->count() > 1;
+    return !isEditing() && m_state.activeClients()->count() > 1;
 }
 
 QString Composer::clientRowLabel() const

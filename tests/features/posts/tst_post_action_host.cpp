@@ -1,6 +1,7 @@
 #include "core/widgets/feedback.h"
 #include "data/repository.h"
 #include "features/posts/post_action_runner.h"
+#include "state/app_state.h"
 
 #include <QTest>
 #include <QTimer>

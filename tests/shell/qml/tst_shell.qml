@@ -30,12 +30,13 @@ Item {
         name: "AppShell"
         when: windowShown
 
-        function findNamed(item, name) {
+        // The first visible item with this accessible name (and role, when one is given).
+        function findNamed(item, name, role) {
             for (let i = 0; i < item.children.length; ++i) {
                 const child = item.children[i]
-                if (child.visible && child.Accessible.name === name)
+                if (child.visible && child.Accessible.name === name && (role === undefined || child.Accessible.role === role))
                     return child
-                const found = findNamed(child, name)
+                const found = findNamed(child, name, role)
                 if (found)
                     return found
             }
@@ -68,7 +69,9 @@ Item {
             root.width = 600
             AppState.router.go("/settings/clients")
             compare(AppState.router.stack(4), ["/settings", "/settings/clients"])
-            const tab = findNamed(shell, "Settings")
+            // The clients page's way back is named after the settings too.
+            verify(findNamed(shell, "Settings", Accessible.Button) !== null)
+            const tab = findNamed(shell, "Settings", Accessible.PageTab)
             verify(tab !== null)
             compare(tab.Accessible.role, Accessible.PageTab)
             mouseClick(tab)
