@@ -1,5 +1,6 @@
-// Captions carry emoji. Drawn in the program's own font they come from whichever installed font has
-// them; without a colour emoji font they show as empty boxes or grey outlines.
+// Captions carry emoji. The program's own fonts have none, so they come from a fallback: without a
+// colour emoji font installed they show as empty boxes, and where a plain fallback font (DejaVu Sans)
+// has some of them, as grey outlines unless the colour font is asked first.
 #include "core/theme/design_setup.h"
 
 #include <QFont>
