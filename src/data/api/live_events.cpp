@@ -85,10 +85,11 @@ void LiveEventParser::takeLine(const QByteArray &line, QList<LiveEvent> &events)
         m_data += text.mid(5).trimmed();
 }
 
-LiveEvents::LiveEvents(ApiClient &api, Clock &clock, QObject *parent)
+LiveEvents::LiveEvents(ApiClient &api, Clock &clock, QObject *parent, std::chrono::milliseconds idleLimit)
     : QObject(parent), m_api(api), m_clock(clock)
 {
     m_idle.setSingleShot(true);
+    m_idle.setInterval(idleLimit);
     connect(&m_idle, &QTimer::timeout, this, &LiveEvents::dropAndReconnect);
 }
 
@@ -139,7 +140,7 @@ QCoro::Task<> LiveEvents::connectStream()
     m_stream = std::move(stream);
     m_reconnects = 0;
     m_parser.reset();
-    m_idle.start(m_clock.scaled(idleLimit));
+    m_idle.start();
     connect(m_stream.get(), &QNetworkReply::readyRead, this, &LiveEvents::read);
     connect(m_stream.get(), &QNetworkReply::finished, this, &LiveEvents::ended);
     Q_EMIT received(LiveEvent{u"resync"_s, {}});
@@ -154,7 +155,7 @@ void LiveEvents::read()
 {
     const quint64 generation = m_generation;
     while (m_stream && m_stream->bytesAvailable() > 0) {
-        m_idle.start(m_clock.scaled(idleLimit));
+        m_idle.start();
         const auto events = m_parser.feed(m_stream->readAll());
         for (const auto &event : events) {
             Q_EMIT received(event);

@@ -63,10 +63,12 @@ class LiveEvents : public QObject
 
 public:
     // The server writes at least a comment every 15 seconds; three missed in a row mean the
-    // connection died without closing.
-    static constexpr std::chrono::seconds idleLimit{45};
+    // connection died without closing. Real time, like the server's comments: a test clock that
+    // shortens waits must not shorten this, or every healthy stream would be dropped between comments.
+    static constexpr std::chrono::milliseconds defaultIdleLimit{45'000};
 
-    LiveEvents(ApiClient &api, Clock &clock, QObject *parent = nullptr);
+    LiveEvents(ApiClient &api, Clock &clock, QObject *parent = nullptr,
+               std::chrono::milliseconds idleLimit = defaultIdleLimit);
     ~LiveEvents() override;
 
     bool isRunning() const { return m_running; }

@@ -34,13 +34,12 @@ QList<std::chrono::milliseconds> seconds(std::initializer_list<int> values)
 
 const QByteArray unavailable = ScriptedServer::response(503, "<html>unavailable</html>", "text/html");
 
-// LiveEvents on the scripted server, with a clock whose waits last `scale` of what was asked: by
-// default a fiftieth, so the reconnect waits take 40 to 600 ms and the idle limit 900 ms.
+// LiveEvents on the scripted server, with a clock whose waits last `scale` of what was asked.
 struct Stream
 {
-    explicit Stream(double scale = 0.02)
+    explicit Stream(double scale = 0.0, std::chrono::milliseconds idleLimit = LiveEvents::defaultIdleLimit)
         : tokens(std::make_unique<MemorySecureStore>()), api(tokens, server.url(), Clock::system()),
-          clock(QDateTime::currentDateTimeUtc(), scale), events(api, clock)
+          clock(QDateTime::currentDateTimeUtc(), scale), events(api, clock, nullptr, idleLimit)
     {
         QObject::connect(&events, &LiveEvents::received, &events,
                          [this](const LiveEvent &event) { received.append(event); });
@@ -216,13 +215,13 @@ private Q_SLOTS:
     // silent for the idle limit died without closing: it is replaced after the usual wait.
     void silentStreamIsReplaced()
     {
-        Stream s;
+        Stream s(0.0, 600ms);
         s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
         s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
         s.events.start();
         QTRY_COMPARE(s.received.size(), 1);
         for (int i = 0; i < 10; ++i) { // comments well inside the limit, for longer than it lasts
-            QTest::qWait(150);
+            QTest::qWait(120);
             s.server.pushToOpen(": keep-alive\n\n");
         }
         QCOMPARE(s.streamRequests(), 1);
@@ -235,7 +234,7 @@ private Q_SLOTS:
     // A line that never ends is dropped with its connection long before the stream would count as silent.
     void endlessLineDropsTheStream()
     {
-        Stream s(0.1); // the idle limit lasts 4.5 s here
+        Stream s;
         s.server.enqueue({.raw = ScriptedServer::streamHead() + "event: post.updated\ndata: {\"id\":\"p1\"}\n\n",
                           .keepOpen = true});
         s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
@@ -245,7 +244,7 @@ private Q_SLOTS:
         const QByteArray chunk(64 * 1024, 'x');
         for (qsizetype sent = 0; sent <= LiveEventParser::maxEventBytes; sent += chunk.size())
             s.server.pushToOpen(chunk);
-        QTRY_COMPARE_WITH_TIMEOUT(s.received.size(), 3, 3000);
+        QTRY_COMPARE(s.received.size(), 3);
         QCOMPARE(describe(s.received), (QStringList{u"resync {}"_s, uR"(post.updated {"id":"p1"})"_s, u"resync {}"_s}));
         QCOMPARE(s.streamRequests(), 2);
         QCOMPARE(s.clock.waits(), seconds({2}));
