@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-httpserver-dev
     qt6-image-formats-plugins
+    fonts-noto-color-emoji
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-window
     qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qtqml-models

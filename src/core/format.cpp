@@ -89,12 +89,21 @@ std::shared_ptr<const ZoneRules> machineZone()
 // is reported.
 std::shared_ptr<const ZoneRules> resolveZone(const QString &zone)
 {
-    if (!zone.isEmpty()) {
-        if (auto rules = ZoneDatabase::bundled().rules(zone))
-            return rules;
-        reportUnknownZone(zone);
+    // A screen converts many times in a row in one zone (a month page, a run of posting days): the
+    // last zone of this thread is kept, so those skip the database's lock and look-ups.
+    thread_local QString lastName;
+    thread_local std::shared_ptr<const ZoneRules> lastRules;
+    if (lastRules && zone == lastName)
+        return lastRules;
+    std::shared_ptr<const ZoneRules> rules = zone.isEmpty() ? nullptr : ZoneDatabase::bundled().rules(zone);
+    if (!rules) {
+        if (!zone.isEmpty())
+            reportUnknownZone(zone);
+        rules = machineZone();
     }
-    return machineZone();
+    lastName = zone;
+    lastRules = rules;
+    return rules;
 }
 
 qint64 secondsOf(const QDateTime &instant)

@@ -35,6 +35,10 @@ void registerDesignFonts()
         if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning("Font not loaded: %s", qUtf8Printable(file));
     }
+    // Emoji come from the colour emoji font before any other fallback: the usual sans-serif fallbacks
+    // carry some emoji as plain outlines and would otherwise draw those grey among coloured ones.
+    for (const QStringView family : {kSansFamily, kMonoFamily})
+        QFont::insertSubstitution(family.toString(), u"Noto Color Emoji"_s);
     QFont base(kSansFamily.toString());
     base.setPixelSize(14);
     QGuiApplication::setFont(base);

@@ -459,6 +459,22 @@ QCoro::Task<> ApiClient::saveTokens(Decoded answer)
     m_signedOutReported = false;
 }
 
+// Signs out the session of tokens that are not kept, with their own access token; nothing of them is
+// stored. A failure leaves nothing to do: the tokens are forgotten either way.
+QCoro::Task<> ApiClient::endSessionOf(QJsonObject tokenAnswer)
+{
+    const auto access = tokenAnswer.value(u"access_token"_s);
+    if (!access.isString())
+        co_return;
+    try {
+        auto request = this->request(uri(u"/api/auth/logout"_s), false);
+        request.setRawHeader("Authorization", "Bearer " + access.toString().toUtf8());
+        ReplyPtr reply(start(request, "POST", {}));
+        co_await exchange(std::move(reply), Limit::Whole);
+    } catch (const std::exception &) {
+    }
+}
+
 QCoro::Task<ServerAuthStatus> ApiClient::authStatus()
 {
     const auto answer = co_await get(u"/api/auth/status"_s);
@@ -500,7 +516,7 @@ QCoro::Task<SignInHandoff> ApiClient::startHandoff()
     co_return handoff;
 }
 
-QCoro::Task<bool> ApiClient::claimHandoff(SignInHandoff handoff)
+QCoro::Task<bool> ApiClient::claimHandoff(SignInHandoff handoff, std::function<bool()> wanted)
 {
     auto request = this->request(uri(u"/api/auth/handoff/"_s + segment(handoff.id) + u"/claim"_s));
     request.setRawHeader("Content-Type", "application/json");
@@ -512,6 +528,10 @@ QCoro::Task<bool> ApiClient::claimHandoff(SignInHandoff handoff)
     if (isSuccess(answer.status)) {
         bool ok = false;
         const Decoded decoded{answer.status, parseJson(answer.body, &ok)};
+        if (wanted && !wanted()) {
+            co_await endSessionOf(decoded.json.toObject());
+            co_return false;
+        }
         co_await saveTokens(decoded);
         co_return true;
     }

@@ -146,8 +146,10 @@ public:
     // Creates the owner's password on a new server, or signs in; the tokens are saved.
     QCoro::Task<> signIn(QString email, QString password, bool setupRequired, QString timezone);
     QCoro::Task<SignInHandoff> startHandoff();
-    // False while the browser sign-in is still open; true once its tokens are saved.
-    QCoro::Task<bool> claimHandoff(SignInHandoff handoff);
+    // False while the browser sign-in is still open; true once its tokens are saved. `wanted`, when
+    // given, is asked as the tokens arrive: if they are no longer wanted they are never stored, the
+    // session they open is ended on the server at once, and the answer is false.
+    QCoro::Task<bool> claimHandoff(SignInHandoff handoff, std::function<bool()> wanted = {});
     // The secret of a browser sign-in: 48 random bytes in base64url without padding.
     static QString makeHandoffVerifier();
     // What the server is told of the verifier: its SHA-256 in lowercase hexadecimal.
@@ -189,6 +191,7 @@ private:
     QCoro::Task<> ensureFreshAccess();
     QCoro::Task<bool> doRefresh();
     QCoro::Task<> saveTokens(Decoded answer);
+    QCoro::Task<> endSessionOf(QJsonObject tokenAnswer);
     ApiException failureFor(const Answer &answer);
     void noteSignedOut(int status, const QJsonObject &error);
     void reportSignedOut();

@@ -16,6 +16,8 @@ namespace corvanel {
 QList<LiveEvent> LiveEventParser::feed(const QByteArray &bytes)
 {
     QList<LiveEvent> events;
+    if (m_overflowed)
+        return events;
     qsizetype start = 0;
     if (m_skipLineFeed && !bytes.isEmpty()) {
         m_skipLineFeed = false;
@@ -26,6 +28,8 @@ QList<LiveEvent> LiveEventParser::feed(const QByteArray &bytes)
         const char c = bytes.at(i);
         if (c != '\n' && c != '\r')
             continue;
+        if (!holds(i - start))
+            return events;
         m_line += bytes.mid(start, i - start);
         takeLine(m_line, events);
         m_line.clear();
@@ -37,12 +41,24 @@ QList<LiveEvent> LiveEventParser::feed(const QByteArray &bytes)
         }
         start = i + 1;
     }
-    m_line += bytes.mid(start);
+    if (holds(bytes.size() - start))
+        m_line += bytes.mid(start);
     return events;
+}
+
+bool LiveEventParser::holds(qsizetype more)
+{
+    // The data gathered so far is counted in characters, never more than the bytes they came from.
+    if (m_line.size() + more + m_data.size() <= maxEventBytes)
+        return true;
+    reset();
+    m_overflowed = true;
+    return false;
 }
 
 void LiveEventParser::reset()
 {
+    m_overflowed = false;
     m_line.clear();
     m_skipLineFeed = false;
     m_type.clear();
@@ -69,9 +85,13 @@ void LiveEventParser::takeLine(const QByteArray &line, QList<LiveEvent> &events)
         m_data += text.mid(5).trimmed();
 }
 
-LiveEvents::LiveEvents(ApiClient &api, Clock &clock, QObject *parent)
+LiveEvents::LiveEvents(ApiClient &api, Clock &clock, QObject *parent, std::chrono::milliseconds idleLimit)
     : QObject(parent), m_api(api), m_clock(clock)
-{}
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleLimit);
+    connect(&m_idle, &QTimer::timeout, this, &LiveEvents::dropAndReconnect);
+}
 
 LiveEvents::~LiveEvents()
 {
@@ -120,6 +140,7 @@ QCoro::Task<> LiveEvents::connectStream()
     m_stream = std::move(stream);
     m_reconnects = 0;
     m_parser.reset();
+    m_idle.start();
     connect(m_stream.get(), &QNetworkReply::readyRead, this, &LiveEvents::read);
     connect(m_stream.get(), &QNetworkReply::finished, this, &LiveEvents::ended);
     Q_EMIT received(LiveEvent{u"resync"_s, {}});
@@ -134,11 +155,16 @@ void LiveEvents::read()
 {
     const quint64 generation = m_generation;
     while (m_stream && m_stream->bytesAvailable() > 0) {
+        m_idle.start();
         const auto events = m_parser.feed(m_stream->readAll());
         for (const auto &event : events) {
             Q_EMIT received(event);
             if (generation != m_generation)
                 return; // a listener stopped the stream
+        }
+        if (m_parser.overflowed()) {
+            dropAndReconnect();
+            return;
         }
     }
 }
@@ -149,12 +175,18 @@ void LiveEvents::ended()
     read();
     if (generation != m_generation)
         return;
+    dropAndReconnect();
+}
+
+void LiveEvents::dropAndReconnect()
+{
     dropStream();
     scheduleReconnect();
 }
 
 void LiveEvents::dropStream()
 {
+    m_idle.stop();
     if (!m_stream)
         return;
     // Disconnected first: aborting finishes the reply at once, which must not count as an end.

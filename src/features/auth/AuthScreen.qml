@@ -303,11 +303,20 @@ Rectangle {
                 onClicked: auth.useDifferentServer()
             }
             Item { width: 1; height: 28 }
-            Row {
+            // Centred; on a column too narrow for one line the links wrap instead of running out of it.
+            Flow {
                 id: legal
+                width: Math.min(parent.width, oneLineWidth)
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
+                readonly property real oneLineWidth: {
+                    let sum = -spacing
+                    for (let i = 0; i < links.count; ++i)
+                        sum += links.itemAt(i) ? links.itemAt(i).implicitWidth + spacing : 0
+                    return Math.max(0, sum)
+                }
                 Repeater {
+                    id: links
                     model: [
                         { label: auth.websiteHost, url: auth.websiteUrl },
                         { label: "Privacy", url: auth.privacyUrl },

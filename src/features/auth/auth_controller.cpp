@@ -147,7 +147,7 @@ QString AuthController::switchButtonText() const
 
 QString AuthController::handoffCode() const
 {
-    return m_handoff ? m_handoff->code : QString();
+    return m_handoff ? m_handoff->handoff.code : QString();
 }
 
 QString AuthController::handoffCodeAccessibleName() const
@@ -199,12 +199,14 @@ void AuthController::setMessage(const QString &message)
     Q_EMIT changed();
 }
 
-void AuthController::setStep(Step step)
+void AuthController::enterStep(Step step)
 {
-    if (m_step == step)
-        return;
+    const bool moved = m_step != step;
     m_step = step;
+    // `changed` first: a page that reacts to the new step then reads everything else updated.
     Q_EMIT changed();
+    if (moved)
+        Q_EMIT stepChanged();
 }
 
 void AuthController::shown()
@@ -257,8 +259,7 @@ QCoro::Task<> AuthController::checkServerTask()
         m_setupRequired = status.setupRequired;
         m_clerk = status.clerk;
         m_usePassword = !status.clerk;
-        m_step = Step::Password;
-        Q_EMIT changed();
+        enterStep(Step::Password);
     } catch (const ApiException &e) {
         if (self)
             setMessage(e.status() != 0
@@ -306,16 +307,17 @@ QCoro::Task<> AuthController::browserSignInTask()
     setMessage({});
     ApiClient &api = m_state.api();
     try {
-        const SignInHandoff handoff = co_await api.startHandoff();
+        const SignInHandoff started = co_await api.startHandoff();
+        auto current = std::make_shared<Handoff>();
+        current->handoff = started;
         if (!self)
             co_return;
-        m_handoff = handoff;
-        m_step = Step::Waiting;
-        Q_EMIT changed();
-        m_opener(handoff.url);
-        m_deadline = m_state.clock().now().addSecs(handoffDeadline.count());
-        cancelPoll();
-        runDetached(poll(m_pollId, handoff));
+        endHandoff();
+        m_handoff = current;
+        enterStep(Step::Waiting);
+        m_opener(current->handoff.url);
+        current->deadline = m_state.clock().now().addSecs(handoffDeadline.count());
+        runDetached(poll(current));
     } catch (const ApiException &e) {
         if (self)
             setMessage(e.message());
@@ -331,7 +333,7 @@ QCoro::Task<> AuthController::browserSignInTask()
 void AuthController::openSignInPageAgain()
 {
     if (m_handoff)
-        m_opener(m_handoff->url);
+        m_opener(m_handoff->handoff.url);
 }
 
 void AuthController::cancelWaiting()
@@ -348,69 +350,67 @@ void AuthController::switchSignInWay()
 
 void AuthController::useDifferentServer()
 {
-    m_step = Step::Server;
     m_message.clear();
-    Q_EMIT changed();
+    enterStep(Step::Server);
 }
 
-void AuthController::cancelPoll()
+void AuthController::endHandoff()
 {
-    ++m_pollId;
-    m_claiming = false;
+    if (m_handoff)
+        m_handoff->ended = true;
+    m_handoff.reset();
 }
 
 void AuthController::goBack(const QString &message)
 {
-    cancelPoll();
-    m_handoff.reset();
-    m_step = Step::Password;
+    endHandoff();
     m_message = message;
-    Q_EMIT changed();
+    enterStep(Step::Password);
 }
 
-QCoro::Task<> AuthController::poll(quint64 pollId, SignInHandoff handoff)
+QCoro::Task<> AuthController::poll(std::shared_ptr<Handoff> current)
 {
     QPointer<AuthController> self(this);
     Clock &clock = m_state.clock();
     for (;;) {
         co_await clock.sleepFor(pollInterval);
-        if (!self || !polling(pollId) || m_handoff->id != handoff.id)
+        if (!self || current->ended)
             co_return;
-        if (clock.now() > m_deadline) {
+        if (clock.now() > current->deadline) {
             goBack(u"That took too long. Start again."_s);
             co_return;
         }
-        // A claim can take longer than a tick; the next one waits for it rather than overlapping it.
-        if (!m_claiming)
-            runDetached(claim(pollId, handoff));
+        if (!current->claiming)
+            runDetached(claim(current));
     }
 }
 
-QCoro::Task<> AuthController::claim(quint64 pollId, SignInHandoff handoff)
+QCoro::Task<> AuthController::claim(std::shared_ptr<Handoff> current)
 {
     QPointer<AuthController> self(this);
-    ApiClient &api = m_state.api();
-    m_claiming = true;
+    // Both last as long as the program: a claim that lands after the screen has gone still finishes
+    // the sign-in the person asked for.
+    AppState &state = m_state;
+    Clock &clock = state.clock();
+    // Tokens that arrive after Cancel or after the deadline are not wanted: keeping them would leave a
+    // live session on a device that shows "signed out", and sign the next start in without asking.
+    const auto wanted = [current, &clock] { return !current->ended && clock.now() <= current->deadline; };
+    current->claiming = true;
     try {
-        const bool claimed = co_await api.claimHandoff(handoff);
-        if (!self || !polling(pollId))
-            co_return;
-        m_claiming = false;
+        const bool claimed = co_await state.api().claimHandoff(current->handoff, wanted);
+        current->claiming = false;
         if (claimed) {
-            cancelPoll();
-            m_state.auth()->signedInWithHandoff();
+            current->ended = true;
+            state.auth()->signedInWithHandoff();
         }
     } catch (const ApiException &e) {
-        if (!self || !polling(pollId))
-            co_return;
-        m_claiming = false;
+        current->claiming = false;
         // No answer: the next tick asks again.
-        if (e.status() != 0)
+        if (self && !current->ended && e.status() != 0)
             goBack(e.message());
     } catch (const std::exception &) {
         // The server could not be reached: the next tick asks again.
-        if (self && polling(pollId))
-            m_claiming = false;
+        current->claiming = false;
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,7 +21,8 @@ class AppState;
 class AuthController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(Step step READ step NOTIFY changed)
+    // The step has a signal of its own: the page animates and moves the focus only when it changes.
+    Q_PROPERTY(Step step READ step NOTIFY stepChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     // The address field.
@@ -132,18 +133,31 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void stepChanged();
     void serverChanged();
     void fieldsChanged();
 
 private:
     void setBusy(bool busy);
     void setMessage(const QString &message);
-    void setStep(Step step);
+    // Moves to `step` together with whatever else was changed for it.
+    void enterStep(Step step);
+    // One browser sign-in from its start until it is claimed or given up. Its poll and its claims
+    // share it, and a claim may still be on its way when the screen has gone.
+    struct Handoff
+    {
+        SignInHandoff handoff;
+        QDateTime deadline;
+        // Claimed, or given up: cancelled, expired, refused or replaced by a new one.
+        bool ended = false;
+        // A claim can take longer than a tick; the next tick waits for it rather than overlapping it.
+        bool claiming = false;
+    };
+
     void goBack(const QString &message = QString());
-    void cancelPoll();
-    QCoro::Task<> poll(quint64 pollId, SignInHandoff handoff);
-    QCoro::Task<> claim(quint64 pollId, SignInHandoff handoff);
-    bool polling(quint64 pollId) const { return pollId == m_pollId && m_handoff; }
+    void endHandoff();
+    QCoro::Task<> poll(std::shared_ptr<Handoff> current);
+    QCoro::Task<> claim(std::shared_ptr<Handoff> current);
 
     AppState &m_state;
     Opener m_opener;
@@ -160,11 +174,7 @@ private:
     QString m_timezone = QStringLiteral("UTC");
     bool m_shown = false;
 
-    std::optional<SignInHandoff> m_handoff;
-    QDateTime m_deadline;
-    // Moves on whenever the poll is cancelled or restarted; a tick of an older poll stops it.
-    quint64 m_pollId = 0;
-    bool m_claiming = false;
+    std::shared_ptr<Handoff> m_handoff;
 };
 
 } // namespace corvanel

@@ -15,7 +15,8 @@ Item {
     visible: reveal > 0
     enabled: shown
 
-    Accessible.role: Accessible.StaticText
+    // A live status: assistive technology announces it when it appears and whenever its text changes.
+    Accessible.role: Accessible.AlertMessage
     Accessible.name: shown ? text : ""
     Accessible.ignored: !shown
 

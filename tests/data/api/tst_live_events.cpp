@@ -37,9 +37,9 @@ const QByteArray unavailable = ScriptedServer::response(503, "<html>unavailable<
 // LiveEvents on the scripted server, with a clock whose waits last `scale` of what was asked.
 struct Stream
 {
-    explicit Stream(double scale = 0.0)
+    explicit Stream(double scale = 0.0, std::chrono::milliseconds idleLimit = LiveEvents::defaultIdleLimit)
         : tokens(std::make_unique<MemorySecureStore>()), api(tokens, server.url(), Clock::system()),
-          clock(QDateTime::currentDateTimeUtc(), scale), events(api, clock)
+          clock(QDateTime::currentDateTimeUtc(), scale), events(api, clock, nullptr, idleLimit)
     {
         QObject::connect(&events, &LiveEvents::received, &events,
                          [this](const LiveEvent &event) { received.append(event); });
@@ -116,6 +116,41 @@ private Q_SLOTS:
         QCOMPARE(describe(events), expected);
     }
 
+    // One event may hold at most a mebibyte, its unfinished line and its data together; beyond that the
+    // parser gives up on the stream instead of growing without bound.
+    void parserHoldsOneEventAtMost_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<bool>("overflows");
+        QTest::addColumn<int>("events");
+
+        const qsizetype limit = LiveEventParser::maxEventBytes;
+        QTest::newRow("a line without end") << QByteArray(limit + 1, 'x') << true << 0;
+        QByteArray dataLines = "event: a\n";
+        for (qsizetype data = 0; data <= limit; data += 1000)
+            dataLines += "data: " + QByteArray(1000, 'x') + '\n';
+        QTest::newRow("data lines without an empty line") << dataLines + "\nevent: a\ndata: {}\n\n" << true << 0;
+        const QByteArray justUnder =
+            "event: a\ndata: {\"k\":\"" + QByteArray(limit - 16, 'x') + "\"}\n\nevent: a\ndata: {}\n\n";
+        QTest::newRow("an event just under the limit") << justUnder << false << 2;
+    }
+
+    void parserHoldsOneEventAtMost()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(bool, overflows);
+        QFETCH(int, events);
+        LiveEventParser parser;
+        QList<LiveEvent> parsed;
+        for (qsizetype at = 0; at < stream.size(); at += 64 * 1024)
+            parsed += parser.feed(stream.mid(at, 64 * 1024));
+        QCOMPARE(parser.overflowed(), overflows);
+        QCOMPARE(parsed.size(), events);
+        parser.reset();
+        QVERIFY(!parser.overflowed());
+        QCOMPARE(parser.feed("event: a\ndata: {}\n\n").size(), 1);
+    }
+
     void eachConnectionStartsWithResync()
     {
         Stream s;
@@ -174,6 +209,46 @@ private Q_SLOTS:
         s.events.start();
         QTest::qWait(50);
         QCOMPARE(s.streamRequests(), 2);
+    }
+
+    // The server writes a comment every 15 seconds, and those alone keep the stream. A stream that falls
+    // silent for the idle limit died without closing: it is replaced after the usual wait.
+    void silentStreamIsReplaced()
+    {
+        Stream s(0.0, 600ms);
+        s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
+        s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
+        s.events.start();
+        QTRY_COMPARE(s.received.size(), 1);
+        for (int i = 0; i < 10; ++i) { // comments well inside the limit, for longer than it lasts
+            QTest::qWait(120);
+            s.server.pushToOpen(": keep-alive\n\n");
+        }
+        QCOMPARE(s.streamRequests(), 1);
+        QTRY_COMPARE(s.received.size(), 2); // then silence
+        QCOMPARE(s.streamRequests(), 2);
+        QCOMPARE(s.clock.waits(), seconds({2}));
+        s.events.stop();
+    }
+
+    // A line that never ends is dropped with its connection long before the stream would count as silent.
+    void endlessLineDropsTheStream()
+    {
+        Stream s;
+        s.server.enqueue({.raw = ScriptedServer::streamHead() + "event: post.updated\ndata: {\"id\":\"p1\"}\n\n",
+                          .keepOpen = true});
+        s.server.enqueue({.raw = ScriptedServer::streamHead(), .keepOpen = true});
+        s.events.start();
+        QTRY_COMPARE(s.received.size(), 2);
+        s.server.pushToOpen("data: ");
+        const QByteArray chunk(64 * 1024, 'x');
+        for (qsizetype sent = 0; sent <= LiveEventParser::maxEventBytes; sent += chunk.size())
+            s.server.pushToOpen(chunk);
+        QTRY_COMPARE(s.received.size(), 3);
+        QCOMPARE(describe(s.received), (QStringList{u"resync {}"_s, uR"(post.updated {"id":"p1"})"_s, u"resync {}"_s}));
+        QCOMPARE(s.streamRequests(), 2);
+        QCOMPARE(s.clock.waits(), seconds({2}));
+        s.events.stop();
     }
 
     void signedOutOnTheStreamStopsIt()

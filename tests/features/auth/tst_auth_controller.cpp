@@ -12,7 +12,10 @@
 #include "support/scripted_server.h"
 #include "support/server_process.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,7 +32,11 @@ namespace {
 struct Screen
 {
     explicit Screen(const QString &storedServer, double scale = 0.05)
-        : db(folder.path()), tokens(std::make_unique<MemorySecureStore>()),
+        : db(folder.path()), tokens([this] {
+              auto store = std::make_unique<MemorySecureStore>();
+              secrets = store.get();
+              return store;
+          }()),
           clock(QDateTime::currentDateTimeUtc(), scale),
           state(db, tokens, AppSettings{storedServer, ThemeMode::System}, clock),
           controller(state, [this](const QString &url) {
@@ -40,6 +47,7 @@ struct Screen
 
     QTemporaryDir folder;
     AppDb db;
+    MemorySecureStore *secrets = nullptr; // what the device keeps, owned by `tokens`
     TokenStore tokens;
     ManualClock clock;
     AppState state;
@@ -55,6 +63,16 @@ void settle(AppState &state)
     state.repository()->dispose();
     QTRY_VERIFY(!state.repository()->isSyncing());
     finish(state.repository()->drainOutbox());
+}
+
+const QString statusPath = u"/api/auth/status"_s;
+const QString handoffPath = u"/api/auth/handoff"_s;
+const QString logoutPath = u"/api/auth/logout"_s;
+
+// The server's answer to a browser sign-in that has started.
+QJsonObject startedHandoff(const ScriptedServer &server, const QString &id)
+{
+    return {{u"id"_s, id}, {u"code"_s, u"ABCD-2345"_s}, {u"url"_s, server.url() + u"/handoff/"_s + id}};
 }
 
 QString withoutScheme(const QString &url)
@@ -247,6 +265,115 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(!c.busy());
+    }
+
+    // The page animates the step and moves the focus on the step's notification: it comes when the step
+    // changes, never for a keystroke, a sign-in under way or an error.
+    void stepNotifiesOnlyWhenItChanges()
+    {
+        ScriptedServer server;
+        server.enqueueJson(200, QJsonObject{{u"setup_required"_s, false}, {u"clerk"_s, true}}, statusPath);
+        server.enqueueJson(401,
+                           QJsonObject{{u"error"_s, QJsonObject{{u"code"_s, u"invalid_credentials"_s},
+                                                                {u"message"_s, u"Wrong email or password."_s}}}},
+                           u"/api/auth/login"_s);
+        server.enqueueJson(200, startedHandoff(server, u"h1"_s), handoffPath);
+        Screen screen{server.url(), 1.0};
+        AuthController &c = screen.controller;
+        const QMetaObject *meta = c.metaObject();
+        QSignalSpy steps(&c, meta->property(meta->indexOfProperty("step")).notifySignal());
+        QVERIFY(steps.isValid());
+
+        c.setServer(server.url() + u'/');
+        c.setServer(server.url());
+        QCOMPARE(steps.size(), 0);
+        c.checkServer();
+        QTRY_VERIFY(!c.busy());
+        QCOMPARE(c.step(), Step::Password);
+        QCOMPARE(steps.size(), 1);
+
+        c.switchSignInWay();
+        c.setEmail(u"owner@example.com"_s);
+        c.setPassword(u"not-the-password"_s);
+        c.signIn();
+        QVERIFY(c.busy());
+        QTRY_COMPARE(c.message(), u"Wrong email or password."_s);
+        QTRY_VERIFY(!c.busy());
+        QCOMPARE(steps.size(), 1);
+
+        c.switchSignInWay();
+        c.startBrowserSignIn();
+        QTRY_COMPARE(c.step(), Step::Waiting);
+        QCOMPARE(steps.size(), 2);
+        c.cancelWaiting();
+        QCOMPARE(steps.size(), 3);
+        c.useDifferentServer();
+        c.useDifferentServer();
+        QCOMPARE(steps.size(), 4);
+    }
+
+    // A claim still on its way when the person cancels or the time runs out brings tokens nobody wants
+    // any more: they are never kept, and the session they opened is ended at once with them. One that
+    // lands after the screen has gone, with nothing given up, finishes the sign-in.
+    void lateClaim_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("cancelled") << u"cancel"_s << false;
+        QTest::newRow("past the deadline") << u"deadline"_s << false;
+        QTest::newRow("screen left") << u"leave"_s << true;
+    }
+
+    void lateClaim()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, signedIn);
+        ScriptedServer server;
+        server.enqueueJson(200, QJsonObject{{u"setup_required"_s, false}, {u"clerk"_s, true}}, statusPath);
+        server.enqueueJson(200, startedHandoff(server, u"h1"_s), handoffPath);
+        Screen screen{server.url()};
+        const QString claimPath = u"/api/auth/handoff/h1/claim"_s;
+        const QJsonObject tokens{{u"access_token"_s, u"a-late"_s},
+                                 {u"access_expires_at"_s,
+                                  screen.clock.now().addSecs(3600).toString(Qt::ISODateWithMs)},
+                                 {u"refresh_token"_s, u"r-late"_s},
+                                 {u"session_id"_s, u"s-late"_s}};
+        server.enqueue({.raw = ScriptedServer::response(200, QJsonDocument(tokens).toJson()),
+                        .path = claimPath,
+                        .delayMs = 500});
+        server.enqueueJson(200, QJsonObject(), logoutPath);
+
+        auto c = std::make_unique<AuthController>(screen.state, [](const QString &) { return true; });
+        c->checkServer();
+        QTRY_COMPARE(c->step(), Step::Password);
+        c->startBrowserSignIn();
+        QTRY_COMPARE(c->step(), Step::Waiting);
+        QTRY_COMPARE(server.requestsFor(claimPath).size(), 1); // the claim is on its way
+        if (meanwhile == u"cancel"_s)
+            c->cancelWaiting();
+        else if (meanwhile == u"deadline"_s)
+            screen.clock.advance(AuthController::handoffDeadline + std::chrono::seconds(1));
+        else
+            c.reset();
+
+        if (signedIn) {
+            QTRY_VERIFY(screen.state.auth()->signedIn());
+            QCOMPARE(screen.tokens.refreshToken(), u"r-late"_s);
+            QCOMPARE(screen.secrets->entries().value(TokenStore::refreshKey), u"r-late"_s);
+            QVERIFY(server.requestsFor(logoutPath).isEmpty());
+            settle(screen.state);
+        } else {
+            QTRY_COMPARE(server.requestsFor(logoutPath).size(), 1);
+            QCOMPARE(server.requestsFor(logoutPath).first().header("authorization"), QByteArray("Bearer a-late"));
+            QVERIFY(!screen.tokens.refreshToken());
+            QVERIFY(!screen.tokens.accessToken());
+            QVERIFY(screen.secrets->entries().isEmpty());
+            QVERIFY(!screen.state.auth()->signedIn());
+            QCOMPARE(c->step(), Step::Password);
+            QCOMPARE(c->message(), meanwhile == u"deadline"_s ? u"That took too long. Start again."_s : QString());
+        }
+        QTest::qWait(300); // a few ticks: nothing more is claimed
+        QCOMPARE(server.requestsFor(claimPath).size(), 1);
     }
 
     // Cancelling stops the poll: its next tick sends nothing. A claim refused without a body ends the

@@ -19,6 +19,8 @@ Item {
         signalName: "refreshingChanged"
     }
 
+    Component { id: pillComponent; OfflinePill {} }
+
     ZonePicker { id: zonePicker }
     SignalSpy {
         id: zonePicked
@@ -202,6 +204,18 @@ Item {
             compare(views[1].depth, 1)
             compare(views[4].depth, 2)
             AppState.router.go("/settings")  // leaves Settings at its first page for the other tests
+        }
+
+        // The offline pill is a live status: announced when it shows and whenever its text changes.
+        function test_offlinePillIsAnnounced() {
+            const pill = createTemporaryObject(pillComponent, root, { shown: true, text: "Offline · showing saved data" })
+            compare(pill.Accessible.role, Accessible.AlertMessage)
+            compare(pill.Accessible.name, "Offline · showing saved data")
+            verify(!pill.Accessible.ignored)
+            pill.text = "Offline · 3 changes will sync"
+            compare(pill.Accessible.name, "Offline · 3 changes will sync")
+            pill.shown = false
+            verify(pill.Accessible.ignored)
         }
 
         // The time-zone picker opens at the zone in use, far down its list, ticked; the arrow keys
