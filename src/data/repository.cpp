@@ -370,9 +370,6 @@ QCoro::Task<QSet<QString>> Repository::postsWithQueuedChanges()
 
 QCoro::Task<> Repository::storeServerPosts(QList<Post> posts)
 {
-    if (posts.isEmpty())
-        co_return;
-    const QSet<QString> queued = co_await postsWithQueuedChanges();
     QList<CachedEntity> rows;
     rows.reserve(posts.size());
     for (const Post &post : posts) {
@@ -384,19 +381,15 @@ QCoro::Task<> Repository::storeServerPosts(QList<Post> posts)
         m_versions.insert(post.id, post.version);
         if (m_syncing)
             m_storedDuringSync.insert(post.id);
-        if (!queued.contains(post.id)) {
-            rows.append(rowFor(post));
-            continue;
-        }
-        // A change of this post waits to be sent: keep what the user sees, with the server's revision.
-        const auto cached = co_await m_db.getEntity(post.id);
-        if (!cached)
-            continue; // deleted here, and the deletion waits in the outbox
-        Post::Changes changes;
-        changes.version = post.version;
-        rows.append(rowFor(Post::fromJson(*cached).copyWith(changes, m_clock)));
+        rows.append(rowFor(post));
     }
-    co_await m_db.upsertAll(rows);
+    // A change of a post waits to be sent: keep what the user sees, with the server's revision.
+    const Clock &clock = m_clock;
+    co_await m_db.upsertFromServer(rows, [&clock](const CachedEntity &fromServer, const QJsonObject &cached) {
+        Post::Changes changes;
+        changes.version = fromServer.json.value(u"version"_s).toInt();
+        return rowFor(Post::fromJson(cached).copyWith(changes, clock));
+    });
 }
 
 QCoro::Task<> Repository::prune(QString kind, QSet<QString> keep)

@@ -216,6 +216,32 @@ private Q_SLOTS:
         QCOMPARE(await(m_db->getEntity(u"c1"_s)), std::nullopt);
     }
 
+    // A post the server sends while a change of it is queued keeps the local copy (as the caller makes
+    // it); once the change is gone the server's copy is stored; a queued post deleted here stays gone.
+    void serverRowsRespectTheOutbox()
+    {
+        await(m_db->upsertAll({post(u"p1"_s, u"c1"_s, u"draft"_s, hour(9)), post(u"p2"_s, u"c1"_s, u"draft"_s, hour(9))}));
+        const qint64 queued = await(m_db->enqueue(u"update"_s, u"p1"_s, {}));
+        await(m_db->enqueue(u"delete"_s, u"p9"_s, {}));
+        const auto keepLocal = [](const CachedEntity &fromServer, const QJsonObject &cached) {
+            CachedEntity kept = fromServer;
+            kept.json = cached;
+            kept.json.insert(u"kept"_s, true);
+            return kept;
+        };
+        const QList<CachedEntity> fromServer{post(u"p1"_s, u"c1"_s, u"scheduled"_s, hour(10)),
+                                             post(u"p2"_s, u"c1"_s, u"scheduled"_s, hour(10)),
+                                             post(u"p9"_s, u"c1"_s, u"scheduled"_s, hour(10))};
+        await(m_db->upsertFromServer(fromServer, keepLocal));
+        QCOMPARE(await(m_db->getEntity(u"p1"_s))->value(u"kept"_s), QJsonValue(true));
+        QCOMPARE(await(m_db->getEntity(u"p2"_s)), std::optional(fromServer.at(1).json));
+        QCOMPARE(await(m_db->getEntity(u"p9"_s)), std::nullopt);
+
+        await(m_db->removeOp(queued));
+        await(m_db->upsertFromServer(fromServer.mid(0, 1), keepLocal));
+        QCOMPARE(await(m_db->getEntity(u"p1"_s)), std::optional(fromServer.at(0).json));
+    }
+
     void watchesFollowTheirTable()
     {
         const auto posts = m_db->watchPosts<Post>({.clientId = u"c1"_s});

@@ -308,26 +308,44 @@ template <typename T> QCoro::Task<T> AppDb::call(std::function<T(Connection &)> 
 
 QCoro::Task<> AppDb::upsertAll(QList<CachedEntity> rows)
 {
-    return call<void>([this, rows = std::move(rows)](Connection &c) {
-        if (rows.isEmpty())
-            return;
-        c.transaction([&] {
-            QSqlQuery query = c.prepare(
-                u"INSERT INTO entities (kind, id, client_id, sort_at, status, json) VALUES (?, ?, ?, ?, ?, ?)"
-                " ON CONFLICT (kind, id) DO UPDATE SET client_id = excluded.client_id,"
-                " sort_at = excluded.sort_at, status = excluded.status, json = excluded.json"_s);
-            for (const CachedEntity &row : rows) {
-                query.addBindValue(cache::text(row.kind));
-                query.addBindValue(cache::text(row.id));
-                query.addBindValue(cache::nullable(row.clientId));
-                query.addBindValue(row.sortAt ? QVariant(row.sortAt->toMSecsSinceEpoch()) : QVariant());
-                query.addBindValue(cache::nullable(row.status));
-                query.addBindValue(cache::encode(row.json));
-                Connection::exec(query);
-            }
-        });
-        notify(Table::Entities);
+    return call<void>([this, rows = std::move(rows)](Connection &c) { upsertRows(c, rows, nullptr); });
+}
+
+QCoro::Task<> AppDb::upsertFromServer(QList<CachedEntity> rows, KeepQueuedPost keepQueued)
+{
+    return call<void>([this, rows = std::move(rows), keepQueued = std::move(keepQueued)](Connection &c) {
+        upsertRows(c, rows, &keepQueued);
     });
+}
+
+void AppDb::upsertRows(Connection &c, const QList<CachedEntity> &rows, const KeepQueuedPost *keepQueued)
+{
+    if (rows.isEmpty())
+        return;
+    c.transaction([&] {
+        QSqlQuery query = c.prepare(
+            u"INSERT INTO entities (kind, id, client_id, sort_at, status, json) VALUES (?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT (kind, id) DO UPDATE SET client_id = excluded.client_id,"
+            " sort_at = excluded.sort_at, status = excluded.status, json = excluded.json"_s);
+        for (const CachedEntity &given : rows) {
+            CachedEntity row = given;
+            if (keepQueued && row.kind == postKind
+                && c.run(u"SELECT 1 FROM outbox WHERE post_id = ? LIMIT 1"_s, {row.id}).next()) {
+                const std::optional<QJsonObject> cached = readPost(c, row.id);
+                if (!cached)
+                    continue;
+                row = (*keepQueued)(given, *cached);
+            }
+            query.addBindValue(cache::text(row.kind));
+            query.addBindValue(cache::text(row.id));
+            query.addBindValue(cache::nullable(row.clientId));
+            query.addBindValue(row.sortAt ? QVariant(row.sortAt->toMSecsSinceEpoch()) : QVariant());
+            query.addBindValue(cache::nullable(row.status));
+            query.addBindValue(cache::encode(row.json));
+            Connection::exec(query);
+        }
+    });
+    notify(Table::Entities);
 }
 
 std::optional<QJsonObject> AppDb::readPost(Connection &c, const QString &id)

@@ -117,6 +117,14 @@ public:
     // Inserts each row, or replaces every column of the row with the same kind and id; all rows in one
     // transaction.
     QCoro::Task<> upsertAll(QList<CachedEntity> rows);
+    // What to store of a post that the server sent while a change of it waits in the outbox: made from
+    // the server's row and the cached copy the user sees. Runs on the cache's worker.
+    using KeepQueuedPost = std::function<CachedEntity(const CachedEntity &fromServer, const QJsonObject &cached)>;
+    // Stores rows that came from the server, all in one transaction. A post with a change in the outbox
+    // is stored as `keepQueued` makes it; one with a queued change but no cached copy (deleted here, the
+    // deletion queued) is left out. The outbox is read in the same step as the write, so an answer
+    // stored meanwhile is never overwritten by a copy read before it.
+    QCoro::Task<> upsertFromServer(QList<CachedEntity> rows, KeepQueuedPost keepQueued);
     // The cached post with this id (posts only).
     QCoro::Task<std::optional<QJsonObject>> getEntity(QString id);
     QCoro::Task<QStringList> postIdsInWindow(Timestamp from, Timestamp to);
@@ -177,6 +185,8 @@ private:
     template <typename T>
     std::unique_ptr<Watch<T>> makeWatch(Tables tables, std::function<T(cache::Connection &)> query);
 
+    // Writes rows in one transaction; with `keepQueued`, as upsertFromServer does.
+    void upsertRows(cache::Connection &c, const QList<CachedEntity> &rows, const KeepQueuedPost *keepQueued);
     static std::optional<QJsonObject> readPost(cache::Connection &c, const QString &id);
     static QList<QJsonObject> readKind(cache::Connection &c, const QString &kind);
     static QList<QJsonObject> readPosts(cache::Connection &c, const PostsFilter &filter);

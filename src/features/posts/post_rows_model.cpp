@@ -10,6 +10,16 @@ PostRowViewsModel::PostRowViewsModel(AppState &state, PostRecordsModel &posts, Q
     : QIdentityProxyModel(parent), m_state(&state)
 {
     setSourceModel(&posts);
+    // The view is made from the whole post: whatever role of the post changed, the view did too. The
+    // proxy's own forwarding names only the post's roles, so the delegates' `view` would not follow.
+    disconnect(&posts, &QAbstractItemModel::dataChanged, this, nullptr);
+    connect(&posts, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                QList<int> changed = roles;
+                if (!changed.isEmpty() && !changed.contains(ViewRole))
+                    changed.append(ViewRole);
+                Q_EMIT dataChanged(mapFromSource(from), mapFromSource(to), changed);
+            });
     takeAccounts();
     connect(&state, &AppState::accountsChanged, this, [this] {
         takeAccounts();

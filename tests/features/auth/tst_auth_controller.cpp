@@ -27,6 +27,9 @@ using Step = AuthController::Step;
 
 namespace {
 
+// Signing in makes the server hash a password on purpose slowly; on a busy machine that takes seconds.
+constexpr int signInWait = 30000;
+
 // A signed-out program with its sign-in screen; pages "open" into a list. The poll's two seconds last
 // `scale` of that.
 struct Screen
@@ -129,7 +132,7 @@ private Q_SLOTS:
         c.setPassword(ownerPassword);
         c.setConfirmPassword(ownerPassword);
         c.submit();
-        QTRY_VERIFY(screen.state.auth()->signedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.state.auth()->signedIn(), signInWait);
         QTRY_VERIFY(!c.busy());
         QVERIFY(c.message().isEmpty());
         QVERIFY(screen.tokens.refreshToken());
@@ -194,7 +197,7 @@ private Q_SLOTS:
         const auto confirmed = httpRequest("POST", screen.opened.first(),
                                            "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
         QCOMPARE(confirmed.status, 200);
-        QTRY_VERIFY(screen.state.auth()->signedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.state.auth()->signedIn(), signInWait);
         QVERIFY(screen.tokens.refreshToken());
         settle(screen.state);
     }
@@ -357,7 +360,7 @@ private Q_SLOTS:
             c.reset();
 
         if (signedIn) {
-            QTRY_VERIFY(screen.state.auth()->signedIn());
+            QTRY_VERIFY_WITH_TIMEOUT(screen.state.auth()->signedIn(), signInWait);
             QCOMPARE(screen.tokens.refreshToken(), u"r-late"_s);
             QCOMPARE(screen.secrets->entries().value(TokenStore::refreshKey), u"r-late"_s);
             QVERIFY(server.requestsFor(logoutPath).isEmpty());

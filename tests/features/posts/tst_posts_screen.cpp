@@ -123,6 +123,7 @@ private Q_SLOTS:
     void listsBySegmentAndClient_data();
     void listsBySegmentAndClient();
     void upcomingBoundMovesWithTheHour();
+    void rowViewFollowsThePost();
     void onlyArchivedClientsAskForAFirstClient();
     void opensByWindowWidth_data();
     void opensByWindowWidth();
@@ -174,6 +175,33 @@ void PostsScreenTest::listsBySegmentAndClient()
     }
     QTRY_VERIFY(rowView(screen, 0).showsClient == client.isEmpty());
     QVERIFY(!screen.footerShown());
+}
+
+// A row's view is what the delegate shows: a change of its post (here the change reaching the server,
+// which clears "pending") must be announced on the view's role too, or the row keeps the old view.
+void PostsScreenTest::rowViewFollowsThePost()
+{
+    Program program(noServer, false, utc(u"2026-03-04T14:37:00Z"_s));
+    Post shown = post(u"s1"_s, u"c1"_s, u"scheduled"_s, u"2026-03-06T09:00:00Z"_s);
+    shown.pending = true;
+    program.put({clientRow(u"c1"_s, u"Bakery"_s), postRow(shown)});
+    PostsScreenViewModel screen(*program.state);
+    QTRY_COMPARE(rowIds(screen), QStringList{u"s1"_s});
+    QVERIFY(rowView(screen, 0).pending);
+
+    QSignalSpy changes(screen.rows(), &QAbstractItemModel::dataChanged);
+    shown.pending = false;
+    program.put({postRow(shown)});
+    const auto rolesOf = [](const QList<QVariant> &change) { return change.at(2).value<QList<int>>(); };
+    // The change of the record's own roles arrives; each change the rows announce names the view.
+    QTRY_VERIFY(std::any_of(changes.cbegin(), changes.cend(), [&](const QList<QVariant> &change) {
+        return rolesOf(change) != QList<int>{PostRowViewsModel::ViewRole};
+    }));
+    for (const QList<QVariant> &change : changes) {
+        const QList<int> roles = rolesOf(change);
+        QVERIFY2(roles.isEmpty() || roles.contains(PostRowViewsModel::ViewRole), "a change left the view out");
+    }
+    QVERIFY(!rowView(screen, 0).pending);
 }
 
 // A post due 50 minutes ago is still upcoming; two hours later the list has moved past it.
