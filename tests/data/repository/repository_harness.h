@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,15 @@ template <typename T> T current(const std::unique_ptr<Watch<T>> &watch)
     if (!QTest::qWaitFor([&watch] { return watch->hasValue() || !watch->error().isEmpty(); }, 10000))
         qWarning("The watch gave no result in time");
     return watch->value();
+}
+
+// An address where nothing listens: every request to it finds no server.
+inline QString refusingUrl()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost, 0))
+        qFatal("No free port");
+    return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }
 
 inline Timestamp at(const char *iso)

@@ -35,14 +35,6 @@ QByteArray postAnswer(const Post &post)
     return ScriptedServer::response(200, QJsonDocument(post.toJson()).toJson(QJsonDocument::Compact));
 }
 
-QString refusingUrl()
-{
-    QTcpServer closed;
-    if (!closed.listen(QHostAddress::LocalHost, 0))
-        qFatal("No free port");
-    return u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
-}
-
 Client newYorkClient(const QStringList &postingTimes)
 {
     Client c;
