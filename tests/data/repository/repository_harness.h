@@ -120,11 +120,13 @@ struct Harness
                 CachedEntity{QStringLiteral("post"), p.id, p.clientId, p.status, p.sortAt(), p.toJson()});
         finish(db.upsertAll(rows)).result();
     }
+    // Queues a change as the repository would, leaving the cached post alone.
     void queue(const QString &op, const QString &postId, int baseVersion, const QJsonObject &body = {})
     {
         const QJsonObject payload{{QStringLiteral("base_version"), baseVersion},
                                   {QStringLiteral("body"), body}};
-        finish(db.enqueue(op, postId, payload)).result();
+        finish(db.enqueue(QueuedChange{.op = op, .postId = postId, .payload = payload, .changeId = Repository::newId()}))
+            .result();
     }
     // Runs the event loop until the outbox is empty.
     bool waitForEmptyOutbox(int timeoutMs = 20000)

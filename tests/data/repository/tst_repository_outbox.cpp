@@ -281,8 +281,8 @@ private Q_SLOTS:
             postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 2))});
 
         const auto first = launch(h.repo.drainOutbox());
-        const auto queued =
-            launch(h.db.enqueue(u"unschedule"_s, u"p"_s, QJsonObject{{u"base_version"_s, 1}}));
+        const auto queued = launch(h.db.enqueue(QueuedChange{
+            .op = u"unschedule"_s, .postId = u"p"_s, .payload = QJsonObject{{u"base_version"_s, 1}}, .changeId = u"k"_s}));
         const auto joined = launch(h.repo.drainOutbox());
         QVERIFY(QTest::qWaitFor([&] { return first->finished && queued->finished && joined->finished; }));
         QVERIFY(joined->value);
