@@ -768,8 +768,13 @@ QCoro::Task<> Repository::drain()
             } catch (const RecordError &) {
                 unreadable = std::current_exception();
             }
+            // The version this change gave the post. A create makes the first; the answer to a create
+            // sent again may show the post with later changes by others, which later changes of ours
+            // must not pass over unseen.
             std::optional<int> accepted;
-            if (op.op != u"delete")
+            if (op.op == u"create")
+                accepted = 1;
+            else if (op.op != u"delete")
                 accepted = stored.isEmpty() ? version + 1 : stored.first().version;
             co_await m_db.acceptOp(op.seq, op.postId, accepted);
             if (unreadable)

@@ -429,8 +429,7 @@ private Q_SLOTS:
 
         int exitCode = 0;
         const QString output = runDriver({u"drain"_s, cache.path(), relay.url(), w.signIn}, &exitCode);
-        QCOMPARE(exitCode, 1); // a change was refused
-        QVERIFY2(output.contains(u"outbox 0"_s), qPrintable(output));
+        QVERIFY2(exitCode == 1 && output.contains(u"outbox 0"_s), qPrintable(output)); // a change was refused
         QStringList notices;
         for (const QString &line : output.split(u'\n')) {
             if (line.startsWith(u"notice: "_s))
