@@ -45,8 +45,9 @@ std::optional<Reply> IdempotencyKeys::replay(const Request &request)
     if (!q.next())
         return std::nullopt;
     if (q.value(0).toString() != fingerprint(request))
-        fail(422, u"idempotency_key_reused"_s,
-             u"This Idempotency-Key was already used for a different request. Use a new key for each change."_s);
+        fail(
+            422, u"idempotency_key_reused"_s,
+            u"This Idempotency-Key was already used for a different request. Use a new key for each change."_s);
     Reply reply;
     reply.status = q.value(1).toInt();
     reply.contentType = q.value(2).toByteArray();
@@ -62,13 +63,15 @@ void IdempotencyKeys::remember(const Request &request, const Reply &reply)
         return;
     const QString user = request.who().userId;
     Store::Transaction tx(m_store);
-    m_store.exec(u"INSERT INTO idempotency_keys (user_id, key, fingerprint, status, content_type, body, created_at)"
-                 " VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-                 {user, *key, fingerprint(request), reply.status, QString::fromLatin1(reply.contentType), reply.body,
-                  m_clock.now().toMSecsSinceEpoch()});
-    m_store.exec(u"DELETE FROM idempotency_keys WHERE user_id = ? AND seq <= (SELECT seq FROM idempotency_keys"
-                 " WHERE user_id = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)"_s,
-                 {user, user, m_keptPerUser});
+    m_store.exec(
+        u"INSERT INTO idempotency_keys (user_id, key, fingerprint, status, content_type, body, created_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+        {user, *key, fingerprint(request), reply.status, QString::fromLatin1(reply.contentType), reply.body,
+         m_clock.now().toMSecsSinceEpoch()});
+    m_store.exec(
+        u"DELETE FROM idempotency_keys WHERE user_id = ? AND seq <= (SELECT seq FROM idempotency_keys"
+        " WHERE user_id = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)"_s,
+        {user, user, m_keptPerUser});
     tx.commit();
 }
 

@@ -481,7 +481,7 @@ std::unique_ptr<Watch<int>> Repository::watchPendingCount()
 // Repository: changes
 
 QCoro::Task<> Repository::queueChange(QString op, QString postId, int baseVersion,
-                                     std::optional<QJsonObject> body, std::optional<Post> local)
+                                      std::optional<QJsonObject> body, std::optional<Post> local)
 {
     QJsonObject payload{{u"base_version"_s, baseVersion}};
     if (body)

@@ -354,7 +354,8 @@ private Q_SLOTS:
 
         QueuedChange deletion = change(u"delete"_s, u"p3"_s);
         deletion.removesPost = true;
-        QCOMPARE(after(*posts, [&] { await(m_db->enqueue(deletion)); }).value_or(QList<QJsonObject>{}).size(), 4);
+        QCOMPARE(after(*posts, [&] { await(m_db->enqueue(deletion)); }).value_or(QList<QJsonObject>{}).size(),
+                 4);
         QTRY_COMPARE(pending->value(), 2);
 
         // The outbox refuses the row: the local copy is not stored either.
@@ -368,7 +369,8 @@ private Q_SLOTS:
         } catch (const CacheError &e) {
             QVERIFY2(e.message().contains(u"disk full"_s), qPrintable(e.message()));
         }
-        QCOMPARE(await(m_db->getEntity(u"p4"_s)), std::optional(post(u"p4"_s, u"c1"_s, u"failed"_s, hour(12)).json));
+        QCOMPARE(await(m_db->getEntity(u"p4"_s)),
+                 std::optional(post(u"p4"_s, u"c1"_s, u"failed"_s, hour(12)).json));
         QCOMPARE(await(m_db->pendingOps()).size(), 2);
     }
 
@@ -506,20 +508,20 @@ private Q_SLOTS:
         m_db.reset();
         const QString file = m_dir->filePath(u"tamvo_cache.sqlite"_s);
         QFile::remove(file);
-        rawSql(file,
-               {u"CREATE TABLE entities (kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER,"
-                " status TEXT, json TEXT NOT NULL, PRIMARY KEY (kind, id))"_s,
-                u"CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)"_s,
-                u"CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)"_s,
-                u"CREATE TABLE outbox (seq INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, op TEXT NOT NULL,"
-                " post_id TEXT NOT NULL, payload TEXT NOT NULL, created_at INTEGER NOT NULL,"
-                " attempts INTEGER NOT NULL DEFAULT 0)"_s,
-                u"CREATE TABLE kv (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)"_s,
-                u"INSERT INTO outbox (op, post_id, payload, created_at, attempts) VALUES"
-                " ('create', 'p1', '{\"base_version\":1}', 1000, 0),"
-                " ('update', 'p1', '{\"base_version\":1,\"body\":{\"caption\":\"b\"}}', 2000, 3)"_s,
-                u"INSERT INTO kv (key, value) VALUES ('theme', 'dark')"_s,
-                u"PRAGMA user_version = 1"_s});
+        rawSql(
+            file,
+            {u"CREATE TABLE entities (kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER,"
+             " status TEXT, json TEXT NOT NULL, PRIMARY KEY (kind, id))"_s,
+             u"CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)"_s,
+             u"CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)"_s,
+             u"CREATE TABLE outbox (seq INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, op TEXT NOT NULL,"
+             " post_id TEXT NOT NULL, payload TEXT NOT NULL, created_at INTEGER NOT NULL,"
+             " attempts INTEGER NOT NULL DEFAULT 0)"_s,
+             u"CREATE TABLE kv (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)"_s,
+             u"INSERT INTO outbox (op, post_id, payload, created_at, attempts) VALUES"
+             " ('create', 'p1', '{\"base_version\":1}', 1000, 0),"
+             " ('update', 'p1', '{\"base_version\":1,\"body\":{\"caption\":\"b\"}}', 2000, 3)"_s,
+             u"INSERT INTO kv (key, value) VALUES ('theme', 'dark')"_s, u"PRAGMA user_version = 1"_s});
 
         m_db = std::make_unique<AppDb>(m_dir->path(), m_clock);
         const QList<OutboxData> ops = await(m_db->pendingOps());

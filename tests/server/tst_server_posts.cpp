@@ -340,7 +340,8 @@ private Q_SLOTS:
         server::IdempotencyKeys keys(store, clock, 2);
         QVERIFY(!keys.replay(request(u"u1"_s, "a")));
         QVERIFY(!keys.replay(request(u"u1"_s, "refused")));
-        for (const auto &[user, key] : {std::pair{u"u1"_s, "b"}, std::pair{u"u1"_s, "c"}, std::pair{u"u2"_s, "a"}}) {
+        for (const auto &[user, key] :
+             {std::pair{u"u1"_s, "b"}, std::pair{u"u1"_s, "c"}, std::pair{u"u2"_s, "a"}}) {
             const auto kept = keys.replay(request(user, key));
             QVERIFY(kept);
             QCOMPARE(kept->status, 201);

@@ -36,7 +36,8 @@ namespace {
 const QList<QList<const char *>> migrations = {
     {
         "CREATE TABLE entities ("
-        " kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER, status TEXT, json TEXT NOT NULL,"
+        " kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER, status TEXT, json TEXT NOT "
+        "NULL,"
         " PRIMARY KEY (kind, id))",
         "CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)",
         "CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)",
@@ -322,10 +323,10 @@ template <typename T> QCoro::Task<T> AppDb::call(std::function<T(Connection &)> 
 
 void AppDb::upsertRows(Connection &c, const QList<CachedEntity> &rows)
 {
-    QSqlQuery query =
-        c.prepare(u"INSERT INTO entities (kind, id, client_id, sort_at, status, json) VALUES (?, ?, ?, ?, ?, ?)"
-                  " ON CONFLICT (kind, id) DO UPDATE SET client_id = excluded.client_id,"
-                  " sort_at = excluded.sort_at, status = excluded.status, json = excluded.json"_s);
+    QSqlQuery query = c.prepare(
+        u"INSERT INTO entities (kind, id, client_id, sort_at, status, json) VALUES (?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (kind, id) DO UPDATE SET client_id = excluded.client_id,"
+        " sort_at = excluded.sort_at, status = excluded.status, json = excluded.json"_s);
     for (const CachedEntity &row : rows) {
         query.addBindValue(cache::text(row.kind));
         query.addBindValue(cache::text(row.id));
@@ -444,8 +445,9 @@ QCoro::Task<qint64> AppDb::enqueue(QueuedChange change)
             if (change.local)
                 upsertRows(c, {*change.local});
             if (change.removesPost)
-                entities = c.run(u"DELETE FROM entities WHERE kind = ? AND id = ?"_s, {postKind, change.postId})
-                               .numRowsAffected() > 0;
+                entities =
+                    c.run(u"DELETE FROM entities WHERE kind = ? AND id = ?"_s, {postKind, change.postId})
+                        .numRowsAffected() > 0;
             const QSqlQuery query = c.run(
                 u"INSERT INTO outbox (op, post_id, payload, created_at, change_id) VALUES (?, ?, ?, ?, ?)"_s,
                 {cache::text(change.op), cache::text(change.postId), cache::encode(change.payload), now,
@@ -460,9 +462,10 @@ QCoro::Task<qint64> AppDb::enqueue(QueuedChange change)
 QCoro::Task<QList<OutboxData>> AppDb::pendingOps()
 {
     return call<QList<OutboxData>>([](Connection &c) {
-        QSqlQuery query = c.run(u"SELECT o.seq, o.op, o.post_id, o.payload, o.created_at, o.attempts, o.change_id,"
-                                " v.version FROM outbox o LEFT JOIN accepted_versions v ON v.post_id = o.post_id"
-                                " ORDER BY o.seq ASC"_s);
+        QSqlQuery query =
+            c.run(u"SELECT o.seq, o.op, o.post_id, o.payload, o.created_at, o.attempts, o.change_id,"
+                  " v.version FROM outbox o LEFT JOIN accepted_versions v ON v.post_id = o.post_id"
+                  " ORDER BY o.seq ASC"_s);
         QList<OutboxData> ops;
         while (query.next()) {
             ops.append(OutboxData{

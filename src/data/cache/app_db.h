@@ -176,7 +176,8 @@ public:
     QCoro::Task<> setKv(QString key, std::optional<QString> value);
 
     // Forgets everything of the signed-in user in one transaction: all entities, the outbox with the
-    // accepted versions, the signed-in user, the selected client and unsent composers. The server address and the theme stay.
+    // accepted versions, the signed-in user, the selected client and unsent composers. The server address and
+    // the theme stay.
     QCoro::Task<> wipe();
 
     // Hands the memory of the connection's page cache back (it refills as reads need it): after work

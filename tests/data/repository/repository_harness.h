@@ -125,7 +125,8 @@ struct Harness
     {
         const QJsonObject payload{{QStringLiteral("base_version"), baseVersion},
                                   {QStringLiteral("body"), body}};
-        finish(db.enqueue(QueuedChange{.op = op, .postId = postId, .payload = payload, .changeId = Repository::newId()}))
+        finish(db.enqueue(QueuedChange{
+                   .op = op, .postId = postId, .payload = payload, .changeId = Repository::newId()}))
             .result();
     }
     // Runs the event loop until the outbox is empty.

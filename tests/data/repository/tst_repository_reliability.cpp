@@ -55,7 +55,8 @@ private:
             connect(program, &QTcpSocket::readyRead, this, [this, program, server] {
                 m_pending[program] += program->readAll();
                 while (const auto request = takeRequest(m_pending[program])) {
-                    if (m_mode == Mode::HoldFirstCreate && !m_holding && request->startsWith("POST /api/posts HTTP"))
+                    if (m_mode == Mode::HoldFirstCreate && !m_holding &&
+                        request->startsWith("POST /api/posts HTTP"))
                         m_holding = program;
                     server->write(*request);
                 }
@@ -92,7 +93,8 @@ private:
         const QByteArray body = buffer.mid(headEnd + 4, bodyLength);
         buffer.remove(0, length);
         if (m_mode == Mode::DropIdempotencyKey)
-            lines.removeIf([](const QByteArray &line) { return line.toLower().startsWith("idempotency-key:"); });
+            lines.removeIf(
+                [](const QByteArray &line) { return line.toLower().startsWith("idempotency-key:"); });
         return lines.join('\n') + "\r\n\r\n" + body;
     }
 
@@ -115,7 +117,10 @@ QString ownerSignIn(const QString &baseUrl)
 
 QString ownerToken(const QString &baseUrl)
 {
-    return QJsonDocument::fromJson(ownerSignIn(baseUrl).toUtf8()).object().value(u"access_token"_s).toString();
+    return QJsonDocument::fromJson(ownerSignIn(baseUrl).toUtf8())
+        .object()
+        .value(u"access_token"_s)
+        .toString();
 }
 
 QString createClient(const QString &baseUrl, const QString &token)
@@ -162,9 +167,12 @@ struct Workspace
 
 // Runs the event loop until `done` holds, the driver ends, or `ms` pass; whether one of the first two
 // came. The relays in this process answer meanwhile, without the pauses that QTest::qWait makes.
-bool runUntil(QProcess &driver, int ms, const std::function<bool()> &done = [] { return false; })
+bool runUntil(
+    QProcess &driver, int ms, const std::function<bool()> &done = [] { return false; })
 {
-    const auto over = [&] { return done() || driver.state() == QProcess::NotRunning; };
+    const auto over = [&] {
+        return done() || driver.state() == QProcess::NotRunning;
+    };
     if (over())
         return true;
     QEventLoop loop;
@@ -410,7 +418,8 @@ private Q_SLOTS:
             const QString started =
                 startDriver(driver, {u"drain"_s, cache.path(), relay.url(), w.signIn}, u"draining"_s);
             QVERIFY2(!lineOf(started, u"draining"_s).isEmpty(), qPrintable(started));
-            QVERIFY2(!runUntil(driver, int(random.bounded(killWindowMs))), "The whole queue went out before a kill");
+            QVERIFY2(!runUntil(driver, int(random.bounded(killWindowMs))),
+                     "The whole queue went out before a kill");
             kill(driver);
             const QHash<QString, Post> onServer = w.posts();
             for (auto it = onServer.cbegin(); it != onServer.cend() && changed.isEmpty(); ++it) {
@@ -421,8 +430,8 @@ private Q_SLOTS:
         }
         const Post before = w.posts().value(changed);
         const QJsonObject edit{{u"caption"_s, u"theirs"_s}, {u"version"_s, before.version}};
-        QCOMPARE(httpRequest("PATCH", w.server.baseUrl() + u"/api/posts/"_s + changed, QJsonDocument(edit).toJson(),
-                             w.token)
+        QCOMPARE(httpRequest("PATCH", w.server.baseUrl() + u"/api/posts/"_s + changed,
+                             QJsonDocument(edit).toJson(), w.token)
                      .status,
                  200);
         expected[changed] = Expected{before.version + 1, before.status, u"theirs"_s};
