@@ -303,7 +303,7 @@ QString differences(const QHash<QString, Expected> &expected, const QHash<QStrin
 }
 
 // Kills come at a random moment within this long after the sender starts sending.
-constexpr quint32 killWindowMs = 60;
+constexpr quint32 killWindowMs = 100;
 
 // The seed of the kills' random moments: $CORVANEL_CRASH_SEED when set, to replay a failed run.
 quint32 crashSeed()
