@@ -33,12 +33,10 @@ namespace {
 
 // Each entry moves the schema one version up, from an empty file to the current version; a new file
 // goes through all of them.
-const QList<QList<const char *>> migrations = {
+const QList<const char *> migrations[] = {
     {
-        "CREATE TABLE entities ("
-        " kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER, status TEXT, json TEXT NOT "
-        "NULL,"
-        " PRIMARY KEY (kind, id))",
+        "CREATE TABLE entities (kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER,"
+        " status TEXT, json TEXT NOT NULL, PRIMARY KEY (kind, id))",
         "CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)",
         "CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)",
         "CREATE TABLE outbox ("
@@ -53,7 +51,7 @@ const QList<QList<const char *>> migrations = {
         "CREATE TABLE accepted_versions (post_id TEXT NOT NULL PRIMARY KEY, version INTEGER NOT NULL)",
     },
 };
-static_assert(AppDb::schemaVersion == 2, "one migration per schema version");
+static_assert(std::size(migrations) == AppDb::schemaVersion, "one migration per schema version");
 
 QString sql(const char *text)
 {
@@ -189,7 +187,7 @@ private:
             throw CacheError(u"Cannot create the cache: %1"_s.arg(m_db.lastError().text()));
         QSqlQuery query(m_db);
         bool ok = true;
-        for (qsizetype step = found; step < migrations.size(); ++step) {
+        for (int step = found; step < AppDb::schemaVersion; ++step) {
             for (const char *statement : migrations[step])
                 ok = ok && query.exec(sql(statement));
         }
