@@ -6,6 +6,7 @@
 #include "server/clients.h"
 #include "server/demo.h"
 #include "server/events.h"
+#include "server/idempotency.h"
 #include "server/inbox.h"
 #include "server/media.h"
 #include "server/posts.h"
@@ -70,6 +71,7 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     m_posts = std::make_unique<PostsApi>(*m_store, *m_tables, m_clock, *m_events, *m_scheduler);
     m_media = std::make_unique<MediaApi>(*m_store, *m_tables, m_clock);
     m_presence = std::make_unique<PresenceApi>(*m_store, m_clock);
+    m_keys = std::make_unique<IdempotencyKeys>(*m_store, m_clock);
 
     m_router.add(M::Get, u"/api/health"_s, Access::Public, [this](Request &r) { return health(r); });
     m_auth->registerRoutes(m_router);
@@ -130,7 +132,11 @@ Reply StandInServer::dispatch(Request &request, QString *logPath)
         if (match.route->access == Access::Staff && !request.caller->isStaff())
             fail(403, u"forbidden"_s, u"Only the agency's team can do that."_s);
     }
-    return match.route->handler(request);
+    if (auto kept = m_keys->replay(request))
+        return *kept;
+    Reply reply = match.route->handler(request);
+    m_keys->remember(request, reply);
+    return reply;
 }
 
 bool StandInServer::handleRequest(const QHttpServerRequest &raw, QTcpSocket *socket)

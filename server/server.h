@@ -16,6 +16,7 @@ namespace corvanel::server {
 class Auth;
 class ClientsApi;
 class EventHub;
+class IdempotencyKeys;
 class InboxApi;
 class MediaApi;
 class PostsApi;
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<MediaApi> m_media;
     std::unique_ptr<PresenceApi> m_presence;
     std::unique_ptr<InboxApi> m_inbox;
+    std::unique_ptr<IdempotencyKeys> m_keys;
     quint16 m_port = 0;
 };
 

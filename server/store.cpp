@@ -72,6 +72,12 @@ CREATE TABLE inbox_messages (
     author_handle TEXT NOT NULL, text TEXT, created_at INTEGER NOT NULL);
 CREATE INDEX inbox_messages_thread ON inbox_messages(thread_id, created_at, id);
 )",
+    // Answers kept for requests sent with an Idempotency-Key, per user, the newest last.
+    R"(CREATE TABLE idempotency_keys (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT NOT NULL, key TEXT NOT NULL,
+    fingerprint TEXT NOT NULL, status INTEGER NOT NULL, content_type TEXT NOT NULL, body BLOB NOT NULL,
+    created_at INTEGER NOT NULL, UNIQUE (user_id, key));
+)",
 };
 
 } // namespace

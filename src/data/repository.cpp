@@ -408,7 +408,7 @@ QCoro::Task<> Repository::refreshPost(QString id)
     QJsonValue answer;
     std::optional<ApiException> failure;
     try {
-        answer = co_await m_api.get(postsPath + u'/' + ApiClient::segment(id));
+        answer = co_await m_api.get(postPath(id));
     } catch (const ApiException &e) {
         failure = e;
     }
@@ -473,21 +473,23 @@ std::unique_ptr<Watch<int>> Repository::watchPendingCount()
 // -------------------------------------------------------------------------------------------------
 // Repository: changes
 
-QCoro::Task<> Repository::storeLocal(Post post)
-{
-    if (m_syncing)
-        m_storedDuringSync.insert(post.id);
-    const QList<CachedEntity> rows{rowFor(post)};
-    co_await m_db.upsertAll(rows);
-}
-
-QCoro::Task<> Repository::enqueueAndKick(QString op, QString postId, int baseVersion,
-                                         std::optional<QJsonObject> body)
+QCoro::Task<> Repository::queueChange(QString op, QString postId, int baseVersion,
+                                      std::optional<QJsonObject> body, std::optional<Post> local)
 {
     QJsonObject payload{{u"base_version"_s, baseVersion}};
     if (body)
         payload.insert(u"body"_s, *body);
-    co_await m_db.enqueue(op, postId, payload);
+    if (m_syncing)
+        m_storedDuringSync.insert(postId);
+    QueuedChange change{
+        .op = op,
+        .postId = postId,
+        .payload = payload,
+        .changeId = newId(),
+        .local = local ? std::optional<CachedEntity>(rowFor(*local)) : std::nullopt,
+        .removesPost = !local,
+    };
+    co_await m_db.enqueue(std::move(change));
     kick();
 }
 
@@ -540,8 +542,7 @@ QCoro::Task<Post> Repository::createPost(QString action, QString caption, Client
         {u"timezone"_s, timezone},
         {u"action"_s, action == u"queue" ? u"schedule"_s : action},
     };
-    co_await storeLocal(post);
-    co_await enqueueAndKick(u"create"_s, post.id, 1, body);
+    co_await queueChange(u"create"_s, post.id, 1, body, post);
     co_return post;
 }
 
@@ -562,14 +563,12 @@ QCoro::Task<> Repository::updatePost(Post post, QString caption, QList<PostMedia
     };
     if (scheduledAt)
         body.insert(u"scheduled_at"_s, scheduledAt->toIso());
-    co_await storeLocal(local);
-    co_await enqueueAndKick(u"update"_s, post.id, post.version, body);
+    co_await queueChange(u"update"_s, post.id, post.version, body, local);
 }
 
 QCoro::Task<> Repository::transition(Post post, QString op, Post local, QJsonObject body)
 {
-    co_await storeLocal(local);
-    co_await enqueueAndKick(op, post.id, post.version, body);
+    co_await queueChange(op, post.id, post.version, body, local);
 }
 
 QCoro::Task<> Repository::schedule(Post post, std::optional<Timestamp> when)
@@ -610,8 +609,7 @@ QCoro::Task<> Repository::retry(Post post)
 
 QCoro::Task<> Repository::deletePost(Post post)
 {
-    co_await m_db.deleteEntity(postKind, post.id);
-    co_await enqueueAndKick(u"delete"_s, post.id, post.version, std::nullopt);
+    co_await queueChange(u"delete"_s, post.id, post.version, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<> Repository::duplicate(Post post)
@@ -721,40 +719,80 @@ QCoro::Task<> Repository::drain()
         }
         const OutboxData op = ops.first();
         const QJsonObject payload = QJsonDocument::fromJson(op.payload.toUtf8()).object();
-        int version = 1;
-        if (const auto known = m_versions.constFind(op.postId); known != m_versions.cend())
-            version = *known;
-        else if (payload.value(u"base_version"_s).isDouble())
-            version = payload.value(u"base_version"_s).toInt();
+        const QJsonValue base = payload.value(u"base_version"_s);
+        // A change queued before the server accepted an earlier change of the post goes with the version
+        // that acceptance gave; one made later from a copy the server had moved on goes with its own.
+        const int version = std::max(base.isDouble() ? base.toInt() : 1, op.acceptedVersion.value_or(0));
         const QJsonObject body = payload.value(u"body"_s).toObject();
 
         QJsonValue answer;
         std::optional<ApiException> failure;
         try {
-            answer = co_await send(op.op, op.postId, version, body);
+            answer = co_await send(op.op, op.postId, version, body, op.changeId);
         } catch (const ApiException &e) {
             failure = e;
         }
 
+        // The server's copy of the post, when a conflict made the drain read it.
+        std::optional<QJsonValue> current;
+        if (failure && failure->status() == 409 && changesInPlace(op.op)) {
+            // The change may have reached the server before, with its answer lost to a stop or a broken
+            // connection; a server that does not know it again by its key refuses it as a conflict. The
+            // server's copy tells: exactly what the change makes of the post, one version on.
+            try {
+                current = co_await m_api.get(postPath(op.postId));
+            } catch (const ApiException &e) {
+                if (e.isTemporary())
+                    failure = e;
+            }
+            if (current && madeBy(op.op, body, version, *current)) {
+                answer = *current;
+                failure.reset();
+            }
+        }
+
         if (!failure) {
-            co_await m_db.removeOp(op.seq);
+            // An answer that cannot be read still means the server took the change.
+            QList<Post> stored;
+            std::exception_ptr unreadable;
+            try {
+                if (answer.isObject())
+                    stored.append(Post::fromJson(answer.toObject()));
+            } catch (const RecordError &) {
+                unreadable = std::current_exception();
+            }
+            // The version this change gave the post. A create makes the first; the answer to a create
+            // sent again may show the post with later changes by others, which later changes of ours
+            // must not pass over unseen.
+            std::optional<int> accepted;
+            if (op.op == u"create")
+                accepted = 1;
+            else if (op.op != u"delete")
+                accepted = stored.isEmpty() ? version + 1 : stored.first().version;
+            co_await m_db.acceptOp(op.seq, op.postId, accepted);
+            if (unreadable)
+                std::rethrow_exception(unreadable);
             if (op.op == u"delete") {
                 m_versions.remove(op.postId);
                 // A page read before the deletion reached the server may have brought the post back.
                 co_await m_db.deleteEntity(postKind, op.postId);
-            } else if (answer.isObject()) {
-                QList<Post> posts{Post::fromJson(answer.toObject())};
-                co_await storeServerPosts(posts);
+            } else {
+                co_await storeServerPosts(stored);
             }
             setOnline(true);
             m_retryCount = 0;
             continue;
         }
         if (!failure->isTemporary()) {
-            // Refused (a version conflict among other reasons): the post's other changes were made on
-            // top of this one, so they go too, and the server's state of the post replaces ours.
+            // Refused (someone else changed the post, among other reasons): the post's other changes were
+            // made on top of this one, so they go too, and the server's state of the post replaces ours.
             co_await m_db.removeOpsFor(op.postId);
-            co_await refreshPost(op.postId);
+            if (current && current->isObject()) {
+                const QList<Post> theirs{Post::fromJson(current->toObject())};
+                co_await storeServerPosts(theirs);
+            } else {
+                co_await refreshPost(op.postId);
+            }
             if (!m_disposed)
                 Q_EMIT notice(Notice{failure->message(), true});
             continue;
@@ -767,16 +805,52 @@ QCoro::Task<> Repository::drain()
     }
 }
 
-QCoro::Task<QJsonValue> Repository::send(QString op, QString postId, int version, QJsonObject body)
+bool Repository::changesInPlace(const QString &op)
+{
+    return op != u"create" && op != u"delete";
+}
+
+bool Repository::madeBy(const QString &op, const QJsonObject &body, int version, const QJsonValue &current)
+{
+    if (!current.isObject())
+        return false;
+    Post post;
+    try {
+        post = Post::fromJson(current.toObject());
+    } catch (const RecordError &) {
+        return false;
+    }
+    if (post.version != version + 1)
+        return false;
+    // A time in the change must be the post's; without one the server keeps or picks it.
+    const QJsonValue at = body.value(u"scheduled_at"_s);
+    const bool timeKept = !at.isString() || post.scheduledAt == Timestamp::parse(at.toString());
+    if (op == u"update")
+        return post.caption == body.value(u"caption"_s).toString() &&
+               targetsBody(post.targets) == body.value(u"targets"_s).toArray() &&
+               mediaBody(post.media) == body.value(u"media"_s).toArray() && timeKept;
+    if (op == u"unschedule")
+        return post.status == u"draft";
+    // "schedule", "publish_now" and "retry" all leave the post waiting for its time.
+    return post.status == u"scheduled" && timeKept && post.lastError.isEmpty();
+}
+
+QString Repository::postPath(const QString &id)
+{
+    return postsPath + u'/' + ApiClient::segment(id);
+}
+
+QCoro::Task<QJsonValue> Repository::send(QString op, QString postId, int version, QJsonObject body,
+                                         QString changeId)
 {
     if (op == u"create")
-        co_return co_await m_api.post(postsPath, body);
+        co_return co_await m_api.post(postsPath, body, changeId);
 
-    const QString path = postsPath + u'/' + ApiClient::segment(postId);
+    const QString path = postPath(postId);
     if (op == u"delete") {
         const ApiQuery query{{u"version"_s, version}};
         try {
-            co_await m_api.deleteResource(path, query);
+            co_await m_api.deleteResource(path, query, changeId);
         } catch (const ApiException &e) {
             // Already gone: what the deletion wanted.
             if (e.status() != 404)
@@ -787,7 +861,7 @@ QCoro::Task<QJsonValue> Repository::send(QString op, QString postId, int version
 
     body.insert(u"version"_s, version);
     if (op == u"update")
-        co_return co_await m_api.patch(path, body);
+        co_return co_await m_api.patch(path, body, changeId);
     static const QHash<QString, QString> actions{
         {u"schedule"_s, u"/schedule"_s},
         {u"unschedule"_s, u"/unschedule"_s},
@@ -797,7 +871,7 @@ QCoro::Task<QJsonValue> Repository::send(QString op, QString postId, int version
     const auto action = actions.constFind(op);
     if (action == actions.cend())
         throw std::invalid_argument("Unknown queued change: " + op.toStdString());
-    co_return co_await m_api.post(path + *action, body);
+    co_return co_await m_api.post(path + *action, body, changeId);
 }
 
 void Repository::scheduleRetry()

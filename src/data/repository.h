@@ -88,7 +88,9 @@ public:
     bool isOnline() const { return m_online; }
     bool isSyncing() const { return m_syncing; }
     bool isDraining() const { return m_draining; }
-    // The latest server revision seen of each post.
+    // The latest server revision of each post seen in this run. It keeps a late answer from taking a
+    // cached post back to an older revision; what a queued change is sent with is kept in the cache
+    // instead (the post's accepted version), so that it survives a stop.
     const QHash<QString, int> &versions() const { return m_versions; }
 
     // Stops listening to live events, cancels the resync and retry timers and sends no more notices.
@@ -166,13 +168,20 @@ private:
     QCoro::Task<QSet<QString>> postsWithQueuedChanges();
     void onLive(const LiveEvent &event);
 
-    QCoro::Task<> storeLocal(Post post);
     QCoro::Task<> transition(Post post, QString op, Post local, QJsonObject body);
-    QCoro::Task<> enqueueAndKick(QString op, QString postId, int baseVersion,
-                                 std::optional<QJsonObject> body);
+    // Queues the change together with its local copy of the post (none: the cached post is removed),
+    // in one transaction, and kicks the drain.
+    QCoro::Task<> queueChange(QString op, QString postId, int baseVersion, std::optional<QJsonObject> body,
+                              std::optional<Post> local);
     void kick();
     QCoro::Task<> drain();
-    QCoro::Task<QJsonValue> send(QString op, QString postId, int version, QJsonObject body);
+    QCoro::Task<QJsonValue> send(QString op, QString postId, int version, QJsonObject body, QString changeId);
+    // Whether the operation changes an existing post, carrying its version.
+    static bool changesInPlace(const QString &op);
+    // Whether `current`, the server's copy of a post, is exactly what the change `op` with `body`, sent
+    // with `version`, makes of it: one version on, with what the change sets.
+    static bool madeBy(const QString &op, const QJsonObject &body, int version, const QJsonValue &current);
+    static QString postPath(const QString &id);
     void scheduleRetry();
 
     // Runs `waited` after `delay` unless `generation` has moved on by then.

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -146,6 +147,15 @@ class TestAppDb : public QObject
         }));
     }
 
+    // A change to queue, with the change id "<op> <post id>" and nothing done to the cached post.
+    static QueuedChange change(const QString &op, const QString &postId, int baseVersion = 1)
+    {
+        return QueuedChange{.op = op,
+                            .postId = postId,
+                            .payload = QJsonObject{{u"base_version"_s, baseVersion}},
+                            .changeId = op + u' ' + postId};
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -221,8 +231,8 @@ private Q_SLOTS:
     void serverRowsRespectTheOutbox()
     {
         await(m_db->upsertAll({post(u"p1"_s, u"c1"_s, u"draft"_s, hour(9)), post(u"p2"_s, u"c1"_s, u"draft"_s, hour(9))}));
-        const qint64 queued = await(m_db->enqueue(u"update"_s, u"p1"_s, {}));
-        await(m_db->enqueue(u"delete"_s, u"p9"_s, {}));
+        const qint64 queued = await(m_db->enqueue(change(u"update"_s, u"p1"_s)));
+        await(m_db->enqueue(change(u"delete"_s, u"p9"_s)));
         const auto keepLocal = [](const CachedEntity &fromServer, const QJsonObject &cached) {
             CachedEntity kept = fromServer;
             kept.json = cached;
@@ -237,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(await(m_db->getEntity(u"p2"_s)), std::optional(fromServer.at(1).json));
         QCOMPARE(await(m_db->getEntity(u"p9"_s)), std::nullopt);
 
-        await(m_db->removeOp(queued));
+        await(m_db->acceptOp(queued, u"p1"_s, 2));
         await(m_db->upsertFromServer(fromServer.mid(0, 1), keepLocal));
         QCOMPARE(await(m_db->getEntity(u"p1"_s)), std::optional(fromServer.at(0).json));
     }
@@ -272,7 +282,7 @@ private Q_SLOTS:
         // Writes to the outbox and the settings leave entity watches alone, and the other way round.
         QSignalSpy postUpdates(posts.get(), &WatchBase::updated);
         QSignalSpy pendingUpdates(pending.get(), &WatchBase::updated);
-        QCOMPARE(after(*pending, [&] { await(m_db->enqueue(u"create"_s, u"p1"_s, {})); }), 1);
+        QCOMPARE(after(*pending, [&] { await(m_db->enqueue(change(u"create"_s, u"p1"_s))); }), 1);
         await(m_db->setKv(u"theme"_s, u"dark"_s));
         drain();
         QCOMPARE(postUpdates.count(), 0);
@@ -281,9 +291,9 @@ private Q_SLOTS:
         drain();
         QCOMPARE(pendingUpdates.count(), 0);
 
-        QCOMPARE(after(*pending, [&] { await(m_db->enqueue(u"update"_s, u"p1"_s, {})); }), 2);
+        QCOMPARE(after(*pending, [&] { await(m_db->enqueue(change(u"update"_s, u"p1"_s))); }), 2);
         const qint64 seq = await(m_db->pendingOps()).first().seq;
-        QCOMPARE(after(*pending, [&] { await(m_db->removeOp(seq)); }), 1);
+        QCOMPARE(after(*pending, [&] { await(m_db->acceptOp(seq, u"p1"_s, 2)); }), 1);
 
         QCOMPARE(after(*one, [&] { await(m_db->deleteEntity(u"post"_s, u"p1"_s)); }),
                  std::make_optional(std::optional<QJsonObject>()));
@@ -292,22 +302,23 @@ private Q_SLOTS:
 
     void outboxKeepsOrder()
     {
-        const qint64 a = await(m_db->enqueue(u"create"_s, u"p1"_s, QJsonObject{{u"base_version"_s, 1}}));
+        const qint64 a = await(m_db->enqueue(change(u"create"_s, u"p1"_s, 1)));
         m_clock.advance(std::chrono::seconds(5));
-        const qint64 b = await(m_db->enqueue(u"update"_s, u"p2"_s, QJsonObject{{u"base_version"_s, 3}}));
-        const qint64 c = await(m_db->enqueue(u"delete"_s, u"p1"_s, QJsonObject{{u"base_version"_s, 2}}));
+        const qint64 b = await(m_db->enqueue(change(u"update"_s, u"p2"_s, 3)));
+        const qint64 c = await(m_db->enqueue(change(u"delete"_s, u"p1"_s, 2)));
         QVERIFY(a < b && b < c);
         await(m_db->bumpAttempts(b));
         await(m_db->bumpAttempts(b));
 
-        const QList<OutboxData> ops = await(m_db->pendingOps());
+        QList<OutboxData> ops = await(m_db->pendingOps());
         QCOMPARE(ops.size(), 3);
         QCOMPARE(ops[0], (OutboxData{.seq = a,
                                      .op = u"create"_s,
                                      .postId = u"p1"_s,
                                      .payload = u"{\"base_version\":1}"_s,
                                      .createdAt = hour(9).toMSecsSinceEpoch(),
-                                     .attempts = 0}));
+                                     .attempts = 0,
+                                     .changeId = u"create p1"_s}));
         QCOMPARE(ops[1].createdAt, hour(9).toMSecsSinceEpoch() + 5000);
         QCOMPARE(ops[1].attempts, 2);
         QCOMPARE(ops[2].seq, c);
@@ -315,9 +326,78 @@ private Q_SLOTS:
         QVERIFY(await(m_db->hasPendingFor(u"p1"_s)));
         await(m_db->removeOpsFor(u"p1"_s));
         QVERIFY(!await(m_db->hasPendingFor(u"p1"_s)));
-        QCOMPARE(await(m_db->pendingOps()).size(), 1);
-        await(m_db->removeOp(b));
-        QVERIFY(await(m_db->pendingOps()).isEmpty());
+        ops = await(m_db->pendingOps());
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ops[0].seq, b);
+    }
+
+    // The version the server gave a post with the last change it accepted goes with every later change
+    // of that post, and only of that post, until the post's changes are dropped or it is deleted.
+    void acceptedVersionsFollowTheirPost()
+    {
+        const qint64 a = await(m_db->enqueue(change(u"update"_s, u"p1"_s)));
+        await(m_db->enqueue(change(u"update"_s, u"p2"_s)));
+        await(m_db->enqueue(change(u"schedule"_s, u"p1"_s)));
+        await(m_db->acceptOp(a, u"p1"_s, 7));
+        QList<OutboxData> ops = await(m_db->pendingOps());
+        QCOMPARE(ops.size(), 2);
+        QCOMPARE(ops[0].acceptedVersion, std::nullopt);
+        QCOMPARE(ops[1].acceptedVersion, std::optional(7));
+
+        // It outlives the post's queue: a change queued later still goes with it.
+        await(m_db->acceptOp(ops[1].seq, u"p1"_s, 8));
+        const qint64 d = await(m_db->enqueue(change(u"delete"_s, u"p1"_s)));
+        QCOMPARE(await(m_db->pendingOps()).last().acceptedVersion, std::optional(8));
+
+        // Survives reopening.
+        m_db = std::make_unique<AppDb>(m_dir->path(), m_clock);
+        QCOMPARE(await(m_db->pendingOps()).last().acceptedVersion, std::optional(8));
+
+        await(m_db->acceptOp(d, u"p1"_s, std::nullopt)); // deleted: forgotten
+        const qint64 e = await(m_db->enqueue(change(u"create"_s, u"p1"_s)));
+        QCOMPARE(await(m_db->pendingOps()).last().acceptedVersion, std::nullopt);
+        await(m_db->acceptOp(e, u"p1"_s, 1));
+        await(m_db->enqueue(change(u"update"_s, u"p1"_s)));
+        await(m_db->removeOpsFor(u"p1"_s)); // dropped: forgotten
+        await(m_db->enqueue(change(u"update"_s, u"p1"_s)));
+        QCOMPARE(await(m_db->pendingOps()).last().acceptedVersion, std::nullopt);
+    }
+
+    // A change and what it does to the cached post are written together or not at all.
+    void changeAndLocalCopyInOneTransaction()
+    {
+        insertFixture();
+        const auto posts = m_db->watchPosts({});
+        const auto pending = m_db->watchPendingCount();
+        QCOMPARE(first(*pending), 0);
+        QCOMPARE(first(*posts).value_or(QList<QJsonObject>{}).size(), 5);
+
+        QueuedChange edit = change(u"update"_s, u"p2"_s);
+        edit.local = post(u"p2"_s, u"c1"_s, u"scheduled"_s, hour(14));
+        QCOMPARE(after(*posts, [&] { await(m_db->enqueue(edit)); }).value_or(QList<QJsonObject>{}).last(),
+                 edit.local->json);
+        QTRY_COMPARE(pending->value(), 1);
+
+        QueuedChange deletion = change(u"delete"_s, u"p3"_s);
+        deletion.removesPost = true;
+        QCOMPARE(after(*posts, [&] { await(m_db->enqueue(deletion)); }).value_or(QList<QJsonObject>{}).size(),
+                 4);
+        QTRY_COMPARE(pending->value(), 2);
+
+        // The outbox refuses the row: the local copy is not stored either.
+        rawSql(m_db->filePath(),
+               {u"CREATE TRIGGER full BEFORE INSERT ON outbox BEGIN SELECT RAISE(FAIL, 'disk full'); END"_s});
+        QueuedChange refused = change(u"update"_s, u"p4"_s);
+        refused.local = post(u"p4"_s, u"c1"_s, u"draft"_s, hour(15));
+        try {
+            await(m_db->enqueue(refused));
+            QFAIL("the outbox took a row it should have refused");
+        } catch (const CacheError &e) {
+            QVERIFY2(e.message().contains(u"disk full"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(await(m_db->getEntity(u"p4"_s)),
+                 std::optional(post(u"p4"_s, u"c1"_s, u"failed"_s, hour(12)).json));
+        QCOMPARE(await(m_db->pendingOps()).size(), 2);
     }
 
     void settingsAndWipe()
@@ -331,7 +411,9 @@ private Q_SLOTS:
         await(m_db->setKv(u"theme"_s, u"dark"_s));
         QCOMPARE(await(m_db->getKv(u"selected_client"_s)), std::optional(u""_s));
         insertFixture();
-        await(m_db->enqueue(u"create"_s, u"p1"_s, {}));
+        await(m_db->enqueue(change(u"create"_s, u"p1"_s)));
+        await(m_db->acceptOp(await(m_db->pendingOps()).first().seq, u"p1"_s, 1));
+        await(m_db->enqueue(change(u"update"_s, u"p1"_s)));
 
         const auto posts = m_db->watchPosts({});
         const auto pending = m_db->watchPendingCount();
@@ -340,6 +422,8 @@ private Q_SLOTS:
 
         QCOMPARE(after(*posts, [&] { await(m_db->wipe()); }), std::optional(QList<QJsonObject>{}));
         QTRY_COMPARE(pending->value(), 0);
+        await(m_db->enqueue(change(u"update"_s, u"p1"_s)));
+        QCOMPARE(await(m_db->pendingOps()).first().acceptedVersion, std::nullopt);
         QCOMPARE(await(m_db->getKv(u"server_url"_s)), std::optional(u"https://corvanel.example"_s));
         QCOMPARE(await(m_db->getKv(u"theme"_s)), std::optional(u"dark"_s));
         for (const QString &key : removed)
@@ -434,12 +518,65 @@ private Q_SLOTS:
                 u"PRAGMA temp_store_directory"_s},
                &found);
         QCOMPARE(found,
-                 (QStringList{u"1"_s, u"ix_entities_kind_client_sort"_s, u"ix_entities_kind_status_sort"_s,
+                 (QStringList{u"2"_s, u"ix_entities_kind_client_sort"_s, u"ix_entities_kind_status_sort"_s,
                               QDir::toNativeSeparators(QDir::tempPath())}));
 
         m_db = std::make_unique<AppDb>(m_dir->filePath(u"from-env"_s), m_clock);
         QCOMPARE(await(m_db->getKv(u"theme"_s)), std::optional(u"light"_s));
         QCOMPARE(await(m_db->postIdsInWindow(hour(0), hour(23))).size(), 5);
+    }
+
+    // A cache written by the program before changes had ids: its queued changes keep their order and
+    // content and each gets an id of its own; nothing is accepted yet. A cache of a newer program is
+    // not touched.
+    void migratesFromTheFirstVersion()
+    {
+        m_db.reset();
+        const QString file = m_dir->filePath(u"tamvo_cache.sqlite"_s);
+        QFile::remove(file);
+        rawSql(
+            file,
+            {u"CREATE TABLE entities (kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER,"
+             " status TEXT, json TEXT NOT NULL, PRIMARY KEY (kind, id))"_s,
+             u"CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)"_s,
+             u"CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)"_s,
+             u"CREATE TABLE outbox (seq INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, op TEXT NOT NULL,"
+             " post_id TEXT NOT NULL, payload TEXT NOT NULL, created_at INTEGER NOT NULL,"
+             " attempts INTEGER NOT NULL DEFAULT 0)"_s,
+             u"CREATE TABLE kv (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)"_s,
+             u"INSERT INTO outbox (op, post_id, payload, created_at, attempts) VALUES"
+             " ('create', 'p1', '{\"base_version\":1}', 1000, 0),"
+             " ('update', 'p1', '{\"base_version\":1,\"body\":{\"caption\":\"b\"}}', 2000, 3)"_s,
+             u"INSERT INTO kv (key, value) VALUES ('theme', 'dark')"_s, u"PRAGMA user_version = 1"_s});
+
+        m_db = std::make_unique<AppDb>(m_dir->path(), m_clock);
+        const QList<OutboxData> ops = await(m_db->pendingOps());
+        QCOMPARE(ops.size(), 2);
+        QCOMPARE(ops[0].op, u"create"_s);
+        QCOMPARE(ops[1].payload, u"{\"base_version\":1,\"body\":{\"caption\":\"b\"}}"_s);
+        QCOMPARE(ops[1].createdAt, 2000);
+        QCOMPARE(ops[1].attempts, 3);
+        const QRegularExpression id(u"^[0-9a-f]{32}$"_s);
+        QVERIFY2(id.match(ops[0].changeId).hasMatch(), qPrintable(ops[0].changeId));
+        QVERIFY2(id.match(ops[1].changeId).hasMatch(), qPrintable(ops[1].changeId));
+        QVERIFY(ops[0].changeId != ops[1].changeId);
+        QCOMPARE(ops[0].acceptedVersion, std::nullopt);
+        QCOMPARE(await(m_db->getKv(u"theme"_s)), std::optional(u"dark"_s));
+        await(m_db->acceptOp(ops[0].seq, u"p1"_s, 1));
+        QCOMPARE(await(m_db->pendingOps()).first().acceptedVersion, std::optional(1));
+        m_db.reset();
+        QStringList version;
+        rawSql(file, {u"PRAGMA user_version"_s}, &version);
+        QCOMPARE(version, QStringList{u"2"_s});
+
+        rawSql(file, {u"PRAGMA user_version = 3"_s});
+        m_db = std::make_unique<AppDb>(m_dir->path(), m_clock);
+        try {
+            await(m_db->getKv(u"theme"_s));
+            QFAIL("a cache of a newer program was opened");
+        } catch (const CacheError &e) {
+            QVERIFY2(e.message().contains(u"schema version 3"_s), qPrintable(e.message()));
+        }
     }
 };
 

@@ -89,15 +89,16 @@ QString LocalServer::url(const QString &path) const
 }
 
 HttpResult LocalServer::call(const QByteArray &method, const QString &path, const QJsonValue &body,
-                             const QString &token) const
+                             const QString &token, const HttpHeaders &headers) const
 {
-    return callRaw(method, path, body.isUndefined() || body.isNull() ? QByteArray() : toJson(body), token);
+    return callRaw(method, path, body.isUndefined() || body.isNull() ? QByteArray() : toJson(body), token,
+                   headers);
 }
 
 HttpResult LocalServer::callRaw(const QByteArray &method, const QString &path, const QByteArray &body,
-                                const QString &token) const
+                                const QString &token, const HttpHeaders &headers) const
 {
-    return httpRequest(method, url(path), body, token);
+    return httpRequest(method, url(path), body, token, headers);
 }
 
 EventReader::EventReader(const QString &url, const QString &token)

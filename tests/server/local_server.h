@@ -28,9 +28,9 @@ public:
 
     // One request; `body` may be an object or a list, or raw bytes through callRaw.
     HttpResult call(const QByteArray &method, const QString &path, const QJsonValue &body = {},
-                    const QString &token = {}) const;
+                    const QString &token = {}, const HttpHeaders &headers = {}) const;
     HttpResult callRaw(const QByteArray &method, const QString &path, const QByteArray &body,
-                       const QString &token = {}) const;
+                       const QString &token = {}, const HttpHeaders &headers = {}) const;
 
     // Uploads one file as the program does: a multipart form with the part "file".
     HttpResult upload(const QString &clientId, const QString &filename, const QByteArray &data,

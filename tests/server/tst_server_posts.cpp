@@ -1,9 +1,12 @@
-// Posts of the stand-in server over HTTP: changes with version checks, repeated creates, paging,
-// the dry-run publisher and the check of a post being written.
+// Posts of the stand-in server over HTTP: changes with version checks, repeated creates and changes
+// sent again with their idempotency keys, paging, the dry-run publisher and the check of a post being
+// written.
 #include "local_server.h"
 
 #include "core/text_count.h"
 #include "data/models.h"
+#include "server/idempotency.h"
+#include "server/store.h"
 
 #include <QSet>
 #include <QtTest>
@@ -258,6 +261,92 @@ private Q_SLOTS:
                  404);
         QCOMPARE(m_server->asOwner("PATCH", u"/api/posts/"_s + p.id, QJsonObject{{u"version"_s, 1}}).status,
                  404);
+    }
+
+    // A change sent again with its Idempotency-Key gets the answer it got the first time instead of a
+    // conflict. A key belongs to one user and one request; a refusal is not kept.
+    void idempotencyKeyAnswersARepeat()
+    {
+        const Post p = create(createBody(u"draft"_s));
+        const QString path = u"/api/posts/"_s + p.id;
+        const QString token = m_server->owner.accessToken;
+        const HttpHeaders key{{"Idempotency-Key", "edit-1"}};
+        const QJsonObject edit{{u"caption"_s, u"Once"_s}, {u"version"_s, p.version}};
+
+        const HttpResult first = m_server->call("PATCH", path, edit, token, key);
+        QCOMPARE(first.status, 200);
+        const HttpResult again = m_server->call("PATCH", path, edit, token, key);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.body, first.body);
+        QVERIFY(again.headers.contains(std::pair<QByteArray, QByteArray>("Idempotent-Replayed", "true")));
+        QCOMPARE(fetch(p.id).version, p.version + 1);
+        QCOMPARE(m_server->asOwner("PATCH", path, edit).status, 409); // without the key: a conflict
+
+        QJsonObject other = edit;
+        other[u"caption"_s] = u"Twice"_s;
+        const HttpResult reused = m_server->call("PATCH", path, other, token, key);
+        QCOMPARE(reused.status, 422);
+        QCOMPARE(reused.json()[u"error"_s][u"code"_s].toString(), u"idempotency_key_reused"_s);
+        QCOMPARE(m_server->call("DELETE", path + u"?version=2"_s, {}, token, key).status, 422);
+        QCOMPARE(fetch(p.id).caption, u"Once"_s);
+
+        // Another user's keys are their own.
+        const ServerTokens login = m_server->addClientLogin(m_client, u"keys@bloom.example"_s);
+        const QJsonObject theirs{{u"caption"_s, u"Theirs"_s}, {u"version"_s, p.version + 1}};
+        QCOMPARE(m_server->call("PATCH", path, theirs, login.accessToken, key).status, 200);
+
+        // A refusal changed nothing and is not kept: sent again, the request runs again.
+        const QString later = u"fedcba9876543210fedcba9876543210"_s;
+        const HttpHeaders laterKey{{"Idempotency-Key", "edit-later"}};
+        const QJsonObject early{{u"caption"_s, u"Early"_s}, {u"version"_s, 1}};
+        QCOMPARE(m_server->call("PATCH", u"/api/posts/"_s + later, early, token, laterKey).status, 404);
+        create(createBody(u"draft"_s, QJsonValue::Null, later));
+        QCOMPARE(m_server->call("PATCH", u"/api/posts/"_s + later, early, token, laterKey).status, 200);
+
+        const HttpHeaders long_{{"Idempotency-Key", QByteArray(256, 'k')}};
+        QCOMPARE(m_server->call("PATCH", path, theirs, token, long_).status, 400);
+    }
+
+    // Each user's newest keys are kept and the oldest forgotten, across restarts of the server.
+    void idempotencyKeysKeepTheNewest()
+    {
+        QTemporaryDir dir;
+        ManualClock clock;
+        const auto request = [](const QString &user, const QByteArray &key) {
+            server::Request r;
+            r.method = QHttpServerRequest::Method::Post;
+            r.path = u"/api/posts"_s;
+            r.body = "{}";
+            r.headers.insert("idempotency-key", key);
+            server::Caller caller;
+            caller.userId = user;
+            r.caller = caller;
+            return r;
+        };
+        const server::Reply created = server::Reply::json(QJsonObject{{u"id"_s, u"p"_s}}, 201);
+        {
+            server::Store store(dir.path());
+            QString error;
+            QVERIFY2(store.open(&error), qPrintable(error));
+            server::IdempotencyKeys keys(store, clock, 2);
+            for (const QByteArray key : {"a", "b", "c"})
+                keys.remember(request(u"u1"_s, key), created);
+            keys.remember(request(u"u2"_s, "a"), created);
+            keys.remember(request(u"u1"_s, "refused"), server::Reply::error(409, u"c"_s, u"No."_s));
+        }
+        server::Store store(dir.path());
+        QString error;
+        QVERIFY2(store.open(&error), qPrintable(error));
+        server::IdempotencyKeys keys(store, clock, 2);
+        QVERIFY(!keys.replay(request(u"u1"_s, "a")));
+        QVERIFY(!keys.replay(request(u"u1"_s, "refused")));
+        for (const auto &[user, key] :
+             {std::pair{u"u1"_s, "b"}, std::pair{u"u1"_s, "c"}, std::pair{u"u2"_s, "a"}}) {
+            const auto kept = keys.replay(request(user, key));
+            QVERIFY(kept);
+            QCOMPARE(kept->status, 201);
+            QCOMPARE(kept->body, created.body);
+        }
     }
 
     // Pages of a list, read while posts are added before and after the page boundary, hold every

@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(state.clientView(u"c2"_s).archived, true);
 
         QCOMPARE(state.pendingCount(), 0);
-        finish(program.db.enqueue(u"create"_s, u"p1"_s, QJsonObject{}));
+        finish(program.db.enqueue(QueuedChange{.op = u"create"_s, .postId = u"p1"_s, .changeId = u"p1"_s}));
         QTRY_COMPARE(state.pendingCount(), 1);
     }
 
@@ -379,8 +379,8 @@ private Q_SLOTS:
 
         QCOMPARE(shell.offlineText(), u"Offline · showing saved data"_s);
         QCOMPARE(backend->permissionRequests, 0);
-        finish(program.db.enqueue(u"create"_s, u"p1"_s, QJsonObject{}));
-        finish(program.db.enqueue(u"create"_s, u"p2"_s, QJsonObject{}));
+        finish(program.db.enqueue(QueuedChange{.op = u"create"_s, .postId = u"p1"_s, .changeId = u"p1"_s}));
+        finish(program.db.enqueue(QueuedChange{.op = u"create"_s, .postId = u"p2"_s, .changeId = u"p2"_s}));
         QTRY_COMPARE(shell.offlineText(), u"Offline · 2 changes will sync"_s);
         QCOMPARE(backend->permissionRequests, 1);
 

@@ -106,7 +106,7 @@ QJsonObject HttpResult::json() const
 }
 
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,
-                       const QString &accessToken)
+                       const QString &accessToken, const HttpHeaders &headers)
 {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(url)};
@@ -115,6 +115,8 @@ HttpResult httpRequest(const QByteArray &method, const QString &url, const QByte
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     if (!accessToken.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
     std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(request, method, body));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -58,10 +58,12 @@ struct HttpResult
     QJsonObject json() const;
 };
 
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
 // Sends one request and waits (up to 20 s) for the whole answer. `body`, when not empty, is sent as
-// application/json; `accessToken`, when not empty, as a bearer token.
+// application/json; `accessToken`, when not empty, as a bearer token; `headers` as they are.
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body = {},
-                       const QString &accessToken = {});
+                       const QString &accessToken = {}, const HttpHeaders &headers = {});
 
 // The token answer of a sign-in.
 struct ServerTokens

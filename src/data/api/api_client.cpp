@@ -261,29 +261,31 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, ApiQuery query)
     co_return answer.json;
 }
 
-QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body)
+QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, QString idempotencyKey)
 {
-    const auto answer = co_await send("POST", path, body, {}, true);
+    const auto answer = co_await send("POST", path, body, {}, true, idempotencyKey);
     co_return answer.json;
 }
 
-QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body)
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, QString idempotencyKey)
 {
-    const auto answer = co_await send("PATCH", path, body, {}, true);
+    const auto answer = co_await send("PATCH", path, body, {}, true, idempotencyKey);
     co_return answer.json;
 }
 
-QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path, ApiQuery query)
+QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path, ApiQuery query, QString idempotencyKey)
 {
-    const auto answer = co_await send("DELETE", path, QJsonValue::Undefined, query, true);
+    const auto answer = co_await send("DELETE", path, QJsonValue::Undefined, query, true, idempotencyKey);
     co_return answer.json;
 }
 
 QCoro::Task<ApiClient::Decoded> ApiClient::send(QByteArray verb, QString path, QJsonValue body,
-                                                ApiQuery query, bool retry)
+                                                ApiQuery query, bool retry, QString idempotencyKey)
 {
     co_await ensureFreshAccess();
     auto request = this->request(uri(path, query));
+    if (!idempotencyKey.isEmpty())
+        request.setRawHeader("Idempotency-Key", idempotencyKey.toUtf8());
     QByteArray bytes;
     if (!body.isUndefined()) {
         request.setRawHeader("Content-Type", "application/json");
@@ -305,7 +307,7 @@ QCoro::Task<ApiClient::Decoded> ApiClient::send(QByteArray verb, QString path, Q
     // password, which no refresh can mend.
     if (answer.status == 401 && retry && m_tokens.refreshToken() && !path.startsWith(u"/api/auth/")) {
         if (co_await refreshSession()) {
-            auto again = co_await send(verb, path, body, query, false);
+            auto again = co_await send(verb, path, body, query, false, idempotencyKey);
             co_return again;
         }
     }

@@ -123,10 +123,14 @@ public:
     // An id written as one path segment: "/", "?", "#" and the like are percent-encoded.
     static QString segment(const QString &id);
 
+    // The changing calls take an idempotency key: when given, it goes with the request as the
+    // "Idempotency-Key" header, so that a server that keeps such keys answers a request sent again
+    // with the answer it gave the first time instead of applying it twice.
     QCoro::Task<QJsonValue> get(QString path, ApiQuery query = {});
-    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = QJsonValue::Undefined);
-    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body);
-    QCoro::Task<QJsonValue> deleteResource(QString path, ApiQuery query = {});
+    QCoro::Task<QJsonValue> post(QString path, QJsonValue body = QJsonValue::Undefined,
+                                 QString idempotencyKey = {});
+    QCoro::Task<QJsonValue> patch(QString path, QJsonValue body, QString idempotencyKey = {});
+    QCoro::Task<QJsonValue> deleteResource(QString path, ApiQuery query = {}, QString idempotencyKey = {});
 
     // Whether the session was refreshed; callers arriving while a refresh runs share it.
     QCoro::Task<bool> refreshSession();
@@ -187,7 +191,8 @@ private:
     QNetworkRequest request(const QUrl &url, bool withAccess = true) const;
     QNetworkReply *start(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body);
     QCoro::Task<Answer> exchange(ReplyPtr reply, Limit limit);
-    QCoro::Task<Decoded> send(QByteArray verb, QString path, QJsonValue body, ApiQuery query, bool retry);
+    QCoro::Task<Decoded> send(QByteArray verb, QString path, QJsonValue body, ApiQuery query, bool retry,
+                              QString idempotencyKey = {});
     QCoro::Task<> ensureFreshAccess();
     QCoro::Task<bool> doRefresh();
     QCoro::Task<> saveTokens(Decoded answer);

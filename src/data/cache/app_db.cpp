@@ -31,17 +31,27 @@ namespace cache {
 
 namespace {
 
-const char *const schema[] = {
-    "CREATE TABLE entities ("
-    " kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER, status TEXT, json TEXT NOT NULL,"
-    " PRIMARY KEY (kind, id))",
-    "CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)",
-    "CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)",
-    "CREATE TABLE outbox ("
-    " seq INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, op TEXT NOT NULL, post_id TEXT NOT NULL,"
-    " payload TEXT NOT NULL, created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE kv (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)",
+// Each entry moves the schema one version up, from an empty file to the current version; a new file
+// goes through all of them.
+const QList<const char *> migrations[] = {
+    {
+        "CREATE TABLE entities (kind TEXT NOT NULL, id TEXT NOT NULL, client_id TEXT, sort_at INTEGER,"
+        " status TEXT, json TEXT NOT NULL, PRIMARY KEY (kind, id))",
+        "CREATE INDEX ix_entities_kind_client_sort ON entities (kind, client_id, sort_at)",
+        "CREATE INDEX ix_entities_kind_status_sort ON entities (kind, status, sort_at)",
+        "CREATE TABLE outbox ("
+        " seq INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, op TEXT NOT NULL, post_id TEXT NOT NULL,"
+        " payload TEXT NOT NULL, created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
+        "CREATE TABLE kv (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)",
+    },
+    {
+        // Changes queued before they had ids get random ones of the same form.
+        "ALTER TABLE outbox ADD COLUMN change_id TEXT NOT NULL DEFAULT ''",
+        "UPDATE outbox SET change_id = lower(hex(randomblob(16)))",
+        "CREATE TABLE accepted_versions (post_id TEXT NOT NULL PRIMARY KEY, version INTEGER NOT NULL)",
+    },
 };
+static_assert(std::size(migrations) == AppDb::schemaVersion, "one migration per schema version");
 
 QString sql(const char *text)
 {
@@ -160,6 +170,7 @@ private:
             throw CacheError(u"Cannot open the cache %1: %2"_s.arg(m_path, query.lastError().text()));
     }
 
+    // Brings the file to the current schema version, in one transaction.
     void createSchema()
     {
         QSqlQuery version(m_db);
@@ -169,15 +180,17 @@ private:
         version.finish();
         if (found == AppDb::schemaVersion)
             return;
-        if (found != 0)
+        if (found < 0 || found > AppDb::schemaVersion)
             throw CacheError(u"The cache %1 has schema version %2, which this program does not know."_s.arg(
                 m_path, QString::number(found)));
         if (!m_db.transaction())
             throw CacheError(u"Cannot create the cache: %1"_s.arg(m_db.lastError().text()));
         QSqlQuery query(m_db);
         bool ok = true;
-        for (const char *statement : schema)
-            ok = ok && query.exec(sql(statement));
+        for (int step = found; step < AppDb::schemaVersion; ++step) {
+            for (const char *statement : migrations[step])
+                ok = ok && query.exec(sql(statement));
+        }
         ok = ok && query.exec(u"PRAGMA user_version = %1"_s.arg(AppDb::schemaVersion));
         if (!ok || !m_db.commit()) {
             const QString error = ok ? m_db.lastError().text() : query.lastError().text();
@@ -306,46 +319,44 @@ template <typename T> QCoro::Task<T> AppDb::call(std::function<T(Connection &)> 
 // -------------------------------------------------------------------------------------------------
 // entities
 
+void AppDb::upsertRows(Connection &c, const QList<CachedEntity> &rows, const KeepQueuedPost &keepQueued)
+{
+    QSqlQuery query = c.prepare(
+        u"INSERT INTO entities (kind, id, client_id, sort_at, status, json) VALUES (?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (kind, id) DO UPDATE SET client_id = excluded.client_id,"
+        " sort_at = excluded.sort_at, status = excluded.status, json = excluded.json"_s);
+    for (const CachedEntity &given : rows) {
+        CachedEntity row = given;
+        if (keepQueued && row.kind == postKind
+            && c.run(u"SELECT 1 FROM outbox WHERE post_id = ? LIMIT 1"_s, {row.id}).next()) {
+            const std::optional<QJsonObject> cached = readPost(c, row.id);
+            if (!cached)
+                continue;
+            row = keepQueued(given, *cached);
+        }
+        query.addBindValue(cache::text(row.kind));
+        query.addBindValue(cache::text(row.id));
+        query.addBindValue(cache::nullable(row.clientId));
+        query.addBindValue(row.sortAt ? QVariant(row.sortAt->toMSecsSinceEpoch()) : QVariant());
+        query.addBindValue(cache::nullable(row.status));
+        query.addBindValue(cache::encode(row.json));
+        Connection::exec(query);
+    }
+}
+
 QCoro::Task<> AppDb::upsertAll(QList<CachedEntity> rows)
 {
-    return call<void>([this, rows = std::move(rows)](Connection &c) { upsertRows(c, rows, nullptr); });
+    return upsertFromServer(std::move(rows), {});
 }
 
 QCoro::Task<> AppDb::upsertFromServer(QList<CachedEntity> rows, KeepQueuedPost keepQueued)
 {
     return call<void>([this, rows = std::move(rows), keepQueued = std::move(keepQueued)](Connection &c) {
-        upsertRows(c, rows, &keepQueued);
+        if (rows.isEmpty())
+            return;
+        c.transaction([&] { upsertRows(c, rows, keepQueued); });
+        notify(Table::Entities);
     });
-}
-
-void AppDb::upsertRows(Connection &c, const QList<CachedEntity> &rows, const KeepQueuedPost *keepQueued)
-{
-    if (rows.isEmpty())
-        return;
-    c.transaction([&] {
-        QSqlQuery query = c.prepare(
-            u"INSERT INTO entities (kind, id, client_id, sort_at, status, json) VALUES (?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT (kind, id) DO UPDATE SET client_id = excluded.client_id,"
-            " sort_at = excluded.sort_at, status = excluded.status, json = excluded.json"_s);
-        for (const CachedEntity &given : rows) {
-            CachedEntity row = given;
-            if (keepQueued && row.kind == postKind
-                && c.run(u"SELECT 1 FROM outbox WHERE post_id = ? LIMIT 1"_s, {row.id}).next()) {
-                const std::optional<QJsonObject> cached = readPost(c, row.id);
-                if (!cached)
-                    continue;
-                row = (*keepQueued)(given, *cached);
-            }
-            query.addBindValue(cache::text(row.kind));
-            query.addBindValue(cache::text(row.id));
-            query.addBindValue(cache::nullable(row.clientId));
-            query.addBindValue(row.sortAt ? QVariant(row.sortAt->toMSecsSinceEpoch()) : QVariant());
-            query.addBindValue(cache::nullable(row.status));
-            query.addBindValue(cache::encode(row.json));
-            Connection::exec(query);
-        }
-    });
-    notify(Table::Entities);
 }
 
 std::optional<QJsonObject> AppDb::readPost(Connection &c, const QString &id)
@@ -435,15 +446,27 @@ QCoro::Task<> AppDb::deleteEntity(QString kind, QString id)
 // -------------------------------------------------------------------------------------------------
 // outbox
 
-QCoro::Task<qint64> AppDb::enqueue(QString op, QString postId, QJsonObject payload)
+QCoro::Task<qint64> AppDb::enqueue(QueuedChange change)
 {
     const qint64 now = m_clock.now().toMSecsSinceEpoch();
-    return call<qint64>([this, op, postId, payload, now](Connection &c) {
-        const QSqlQuery query =
-            c.run(u"INSERT INTO outbox (op, post_id, payload, created_at) VALUES (?, ?, ?, ?)"_s,
-                  {cache::text(op), cache::text(postId), cache::encode(payload), now});
-        notify(Table::Outbox);
-        return query.lastInsertId().toLongLong();
+    return call<qint64>([this, change = std::move(change), now](Connection &c) {
+        qint64 seq = 0;
+        bool entities = false;
+        c.transaction([&] {
+            if (change.local)
+                upsertRows(c, {*change.local});
+            if (change.removesPost)
+                entities =
+                    c.run(u"DELETE FROM entities WHERE kind = ? AND id = ?"_s, {postKind, change.postId})
+                        .numRowsAffected() > 0;
+            const QSqlQuery query = c.run(
+                u"INSERT INTO outbox (op, post_id, payload, created_at, change_id) VALUES (?, ?, ?, ?, ?)"_s,
+                {cache::text(change.op), cache::text(change.postId), cache::encode(change.payload), now,
+                 cache::text(change.changeId)});
+            seq = query.lastInsertId().toLongLong();
+        });
+        notify(change.local || entities ? Table::Outbox | Table::Entities : Tables(Table::Outbox));
+        return seq;
     });
 }
 
@@ -451,7 +474,9 @@ QCoro::Task<QList<OutboxData>> AppDb::pendingOps()
 {
     return call<QList<OutboxData>>([](Connection &c) {
         QSqlQuery query =
-            c.run(u"SELECT seq, op, post_id, payload, created_at, attempts FROM outbox ORDER BY seq ASC"_s);
+            c.run(u"SELECT o.seq, o.op, o.post_id, o.payload, o.created_at, o.attempts, o.change_id,"
+                  " v.version FROM outbox o LEFT JOIN accepted_versions v ON v.post_id = o.post_id"
+                  " ORDER BY o.seq ASC"_s);
         QList<OutboxData> ops;
         while (query.next()) {
             ops.append(OutboxData{
@@ -461,24 +486,40 @@ QCoro::Task<QList<OutboxData>> AppDb::pendingOps()
                 .payload = query.value(3).toString(),
                 .createdAt = query.value(4).toLongLong(),
                 .attempts = query.value(5).toInt(),
+                .changeId = query.value(6).toString(),
+                .acceptedVersion =
+                    query.value(7).isNull() ? std::nullopt : std::optional<int>(query.value(7).toInt()),
             });
         }
         return ops;
     });
 }
 
-QCoro::Task<> AppDb::removeOp(qint64 seq)
+QCoro::Task<> AppDb::acceptOp(qint64 seq, QString postId, std::optional<int> version)
 {
-    return call<void>([this, seq](Connection &c) {
-        if (c.run(u"DELETE FROM outbox WHERE seq = ?"_s, {seq}).numRowsAffected() > 0)
-            notify(Table::Outbox);
+    return call<void>([this, seq, postId, version](Connection &c) {
+        c.transaction([&] {
+            c.run(u"DELETE FROM outbox WHERE seq = ?"_s, {seq});
+            if (version)
+                c.run(u"INSERT INTO accepted_versions (post_id, version) VALUES (?, ?)"
+                      " ON CONFLICT (post_id) DO UPDATE SET version = excluded.version"_s,
+                      {cache::text(postId), *version});
+            else
+                c.run(u"DELETE FROM accepted_versions WHERE post_id = ?"_s, {postId});
+        });
+        notify(Table::Outbox);
     });
 }
 
 QCoro::Task<> AppDb::removeOpsFor(QString postId)
 {
     return call<void>([this, postId](Connection &c) {
-        if (c.run(u"DELETE FROM outbox WHERE post_id = ?"_s, {postId}).numRowsAffected() > 0)
+        bool removed = false;
+        c.transaction([&] {
+            removed = c.run(u"DELETE FROM outbox WHERE post_id = ?"_s, {postId}).numRowsAffected() > 0;
+            c.run(u"DELETE FROM accepted_versions WHERE post_id = ?"_s, {postId});
+        });
+        if (removed)
             notify(Table::Outbox);
     });
 }
@@ -540,6 +581,7 @@ QCoro::Task<> AppDb::wipe()
         c.transaction([&] {
             c.run(u"DELETE FROM entities"_s);
             c.run(u"DELETE FROM outbox"_s);
+            c.run(u"DELETE FROM accepted_versions"_s);
             c.run(u"DELETE FROM kv WHERE key LIKE ? OR key IN (?, ?)"_s,
                   {u"composer:%"_s, u"me"_s, u"selected_client"_s});
         });

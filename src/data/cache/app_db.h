@@ -57,8 +57,30 @@ struct OutboxData
     // Milliseconds since the Unix epoch.
     qint64 createdAt = 0;
     int attempts = 0;
+    // The change's own id, made when it was queued.
+    QString changeId{};
+    // The version the server gave the post with the last change of it that it accepted from here, if
+    // it has accepted one.
+    std::optional<int> acceptedVersion{};
 
     friend bool operator==(const OutboxData &, const OutboxData &) = default;
+};
+
+// A change of a post on its way into the outbox, with what it does to the cached post. Both are
+// written in one transaction, so a stop at any moment leaves either both or neither.
+struct QueuedChange
+{
+    QString op{};
+    QString postId{};
+    // The JSON object to queue.
+    QJsonObject payload{};
+    // The change's own id: the server is told it with every sending of the change, so that it can
+    // tell a change sent again from a new one.
+    QString changeId{};
+    // The post as it shows until the server has the change, stored with it.
+    std::optional<CachedEntity> local{};
+    // The change deletes the post: the cached post is removed with it.
+    bool removesPost = false;
 };
 
 // What watchPosts lists; an absent filter is left out.
@@ -103,7 +125,8 @@ public:
     Q_DECLARE_FLAGS(Tables, Table)
     Q_FLAG(Tables)
 
-    static constexpr int schemaVersion = 1;
+    // 2: every queued change has its own id, and each post the version the server last accepted.
+    static constexpr int schemaVersion = 2;
     static constexpr QStringView fileName = u"tamvo_cache.sqlite";
 
     // The file lives in `directory`; without one, in $CORVANEL_CACHE_DIR, and without that in the
@@ -142,11 +165,15 @@ public:
     template <typename R = QJsonObject>
     std::unique_ptr<Watch<QList<R>>> watchPosts(const PostsFilter &filter);
 
-    // Queues a change; returns its sequence number.
-    QCoro::Task<qint64> enqueue(QString op, QString postId, QJsonObject payload);
+    // Queues a change with its local effect; returns its sequence number.
+    QCoro::Task<qint64> enqueue(QueuedChange change);
     // Every queued change, oldest first.
     QCoro::Task<QList<OutboxData>> pendingOps();
-    QCoro::Task<> removeOp(qint64 seq);
+    // The server accepted the change `seq` of `postId`: it leaves the outbox and, in the same
+    // transaction, the post's accepted version becomes `version`, or is forgotten without one (the post
+    // is gone). The next change of the post is sent with that version, even after a stop.
+    QCoro::Task<> acceptOp(qint64 seq, QString postId, std::optional<int> version);
+    // Drops every queued change of the post and its accepted version.
     QCoro::Task<> removeOpsFor(QString postId);
     QCoro::Task<bool> hasPendingFor(QString postId);
     QCoro::Task<> bumpAttempts(qint64 seq);
@@ -156,8 +183,9 @@ public:
     // An absent value deletes the key.
     QCoro::Task<> setKv(QString key, std::optional<QString> value);
 
-    // Forgets everything of the signed-in user in one transaction: all entities, the outbox, the signed-in
-    // user, the selected client and unsent composers. The server address and the theme stay.
+    // Forgets everything of the signed-in user in one transaction: all entities, the outbox with the
+    // accepted versions, the signed-in user, the selected client and unsent composers. The server address and
+    // the theme stay.
     QCoro::Task<> wipe();
 
     // Hands the memory of the connection's page cache back (it refills as reads need it): after work
@@ -185,12 +213,14 @@ private:
     template <typename T>
     std::unique_ptr<Watch<T>> makeWatch(Tables tables, std::function<T(cache::Connection &)> query);
 
-    // Writes rows in one transaction; with `keepQueued`, as upsertFromServer does.
-    void upsertRows(cache::Connection &c, const QList<CachedEntity> &rows, const KeepQueuedPost *keepQueued);
     static std::optional<QJsonObject> readPost(cache::Connection &c, const QString &id);
     static QList<QJsonObject> readKind(cache::Connection &c, const QString &kind);
     static QList<QJsonObject> readPosts(cache::Connection &c, const PostsFilter &filter);
     static int countOutbox(cache::Connection &c);
+    // Inserts or replaces the rows, inside the caller's transaction; with `keepQueued`, a post with a
+    // queued change is stored as upsertFromServer says.
+    static void upsertRows(cache::Connection &c, const QList<CachedEntity> &rows,
+                           const KeepQueuedPost &keepQueued = {});
 
     QString m_path;
     const Clock &m_clock;

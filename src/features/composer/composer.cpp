@@ -679,11 +679,9 @@ QCoro::Task<> Composer::submitAsync(bool asDraft)
 {
     const std::optional<Client> forClient = client();
     if (m_closed || !forClient || (!asDraft && !primaryActionEnabled()))
-        return []() -> QCoro::Task<> {
-            co_return;
-        }();
+        co_return;
     const ComposerFacts now = facts();
-    return m_submission->send(ComposerSubmission::Outgoing{
+    ComposerSubmission::Outgoing outgoing{
         .client = *forClient,
         .editing = m_editing,
         .draft = draft(),
@@ -692,7 +690,23 @@ QCoro::Task<> Composer::submitAsync(bool asDraft)
         .queueSlot = m_queueSlot,
         .draftKey = draftKey(),
         .issues = asDraft ? QStringList() : localIssues(now) + serverIssues(now),
-    });
+    };
+    // The draft goes out as it is now. A save still waiting could store it again after the sent
+    // post's draft is cleared, and it would come back as an unsent post; it waits again only when the
+    // post was not sent.
+    const bool saveDue = m_saveTimer.isActive();
+    m_saveTimer.stop();
+    QPointer<Composer> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_submission->send(std::move(outgoing));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && saveDue && !m_closed && !isDone())
+        m_saveTimer.start(clock().scaled(std::chrono::milliseconds(saveDelayMs)));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -729,7 +743,9 @@ void Composer::refreshCounters()
             continue;
         seen.insert(account.platform);
         const CaptionCounter counter = CaptionCounter::of(account.platform, m_draft.caption);
-        const Tone::Value tone = counter.over() ? Tone::Danger : counter.near() ? Tone::Info : Tone::Secondary;
+        const Tone::Value tone = counter.over()   ? Tone::Danger
+                                 : counter.near() ? Tone::Info
+                                                  : Tone::Secondary;
         rows.append(QVariantMap{
             {u"key"_s, account.platform},
             {u"label"_s, platformLabel(account.platform)},

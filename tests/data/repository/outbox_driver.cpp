@@ -1,14 +1,21 @@
 // A separate process for the crash tests: it queues changes into a cache, or sends what a cache holds,
 // so that a test can kill it at the worst moment and start it again on the same cache.
 //
-//   outbox_driver queue <cache dir> <server> <client id> <posts> <rounds>
-//       Creates <posts> drafts, then edits each of them <rounds> times, one round after the other;
-//       prints "queued <n>" and keeps trying to send until it is killed.
-//   outbox_driver create <cache dir> <server> <client id>
-//       Signs in as the owner, creates one draft, prints "created <id>" and keeps sending until killed.
-//   outbox_driver drain <cache dir> <server>
-//       Signs in as the owner, sends everything queued, prints every notice and then "outbox <n>".
-//       Exits with 0 when the outbox is empty and nothing was refused.
+//   outbox_driver queue <cache dir> <server> <client id> <label> <posts> <rounds>
+//       Creates <posts> drafts captioned "<label> post <i>", then edits each of them <rounds> times,
+//       one round after the other; after the second round every third post is scheduled, after the
+//       third every sixth is moved back to drafts, and at the end every fourth is deleted. Prints
+//       what the server must end up with, one line a post ("expect <id> <version> <status>
+//       <caption>", or "expect <id> deleted"), then "queued <n>", and keeps trying to send until it
+//       is killed.
+//   outbox_driver create <cache dir> <server> <tokens> <client id>
+//       Creates one draft, prints "created <id>" and keeps sending until killed.
+//   outbox_driver drain <cache dir> <server> <tokens>
+//       Prints "draining", sends everything queued, prints every notice and then "outbox <n>". Exits
+//       with 0 when the outbox is empty and nothing was refused.
+//
+// <tokens> is the server's answer to a sign-in, as JSON text: signing in anew at every start would
+// cost the server a password hash each time.
 
 #include "core/clock.h"
 #include "data/api/api_client.h"
@@ -16,11 +23,11 @@
 #include "data/api/token_store.h"
 #include "data/cache/app_db.h"
 #include "data/repository.h"
-#include "support/server_process.h"
 
 #include "../api/task_outcome.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -36,12 +43,81 @@ void say(const QString &line)
     out << line << Qt::endl;
 }
 
-bool signIn(ApiClient &api)
+bool signIn(TokenStore &tokens, const QString &answer)
 {
-    const auto outcome = finish(api.signIn(QString(), ownerPassword, false, u"UTC"_s));
-    if (!outcome.value)
-        say(u"sign-in failed"_s);
-    return outcome.value.has_value();
+    if (finish(tokens.save(QJsonDocument::fromJson(answer.toUtf8()).object())).result())
+        return true;
+    say(u"these are no tokens: "_s + answer);
+    return false;
+}
+
+// The post as the screen shows it now: each change starts from it, as the composer's do.
+std::optional<Post> shown(Repository &repo, const QString &id)
+{
+    const auto watch = repo.watchPost(id);
+    if (!QTest::qWaitFor([&watch] { return watch->hasValue(); }))
+        return std::nullopt;
+    return watch->value();
+}
+
+// Queues the changes described at the top; false when a post went missing from the cache.
+bool queueChanges(Repository &repo, const Client &client, const QString &label, int posts, int rounds)
+{
+    struct Plan
+    {
+        QString id;
+        int version = 1;
+        QString status = u"draft"_s;
+        QString caption;
+        bool deleted = false;
+    };
+    QList<Plan> plans;
+    for (int i = 0; i < posts; ++i) {
+        const QString caption = u"%1 post %2"_s.arg(label).arg(i);
+        const Post post = finish(repo.createPost(u"draft"_s, caption, client, {}, {}, u"UTC"_s)).result();
+        plans.append(Plan{post.id, 1, post.status, caption});
+    }
+    const Timestamp later(QDateTime::currentDateTimeUtc().addDays(30));
+    for (int round = 1; round <= rounds; ++round) {
+        for (int i = 0; i < posts; ++i) {
+            Plan &plan = plans[i];
+            const std::optional<Post> post = shown(repo, plan.id);
+            if (!post)
+                return false;
+            plan.caption = u"%1 post %2 edit %3"_s.arg(label).arg(i).arg(round);
+            finish(repo.updatePost(*post, plan.caption, {}, std::nullopt, {})).result();
+            ++plan.version;
+            const bool scheduleNow = round == 2 && i % 3 == 0;
+            const bool unscheduleNow = round == 3 && i % 6 == 0;
+            if (!scheduleNow && !unscheduleNow)
+                continue;
+            const std::optional<Post> edited = shown(repo, plan.id);
+            if (!edited)
+                return false;
+            if (scheduleNow) {
+                finish(repo.schedule(*edited, Timestamp(later.toDateTime().addSecs(3600 * i)))).result();
+                plan.status = u"scheduled"_s;
+            } else {
+                finish(repo.unschedule(*edited)).result();
+                plan.status = u"draft"_s;
+            }
+            ++plan.version;
+        }
+    }
+    for (int i = 3; i < posts; i += 4) {
+        const std::optional<Post> post = shown(repo, plans[i].id);
+        if (!post)
+            return false;
+        finish(repo.deletePost(*post)).result();
+        plans[i].deleted = true;
+    }
+    for (const Plan &plan : std::as_const(plans)) {
+        if (plan.deleted)
+            say(u"expect %1 deleted"_s.arg(plan.id));
+        else
+            say(u"expect %1 %2 %3 %4"_s.arg(plan.id).arg(plan.version).arg(plan.status, plan.caption));
+    }
+    return true;
 }
 
 } // namespace
@@ -67,43 +143,28 @@ int main(int argc, char **argv)
         refused = refused || notice.error;
     });
 
-    if (mode == u"queue" && args.size() == 6) {
+    if (mode == u"queue" && args.size() == 7) {
         Client client;
         client.id = args[3];
-        const int posts = args[4].toInt();
-        const int rounds = args[5].toInt();
-        QStringList ids;
-        for (int i = 0; i < posts; ++i)
-            ids.append(finish(repo.createPost(u"draft"_s, u"post %1"_s.arg(i), client, {}, {}, u"UTC"_s))
-                           .result()
-                           .id);
-        for (int round = 1; round <= rounds; ++round) {
-            for (int i = 0; i < posts; ++i) {
-                // Each edit starts from the copy on screen, as the composer does.
-                const auto shown = repo.watchPost(ids[i]);
-                if (!QTest::qWaitFor([&shown] { return shown->hasValue(); }) || !shown->value())
-                    return 3;
-                const Post post = *shown->value();
-                finish(repo.updatePost(post, u"post %1 edit %2"_s.arg(i).arg(round), {}, std::nullopt, {}))
-                    .result();
-            }
-        }
+        if (!queueChanges(repo, client, args[4], args[5].toInt(), args[6].toInt()))
+            return 3;
         say(u"queued %1"_s.arg(finish(db.pendingOps()).result().size()));
         return app.exec();
     }
-    if (mode == u"create" && args.size() == 4) {
-        if (!signIn(api))
+    if (mode == u"create" && args.size() == 5) {
+        if (!signIn(tokens, args[3]))
             return 3;
         Client client;
-        client.id = args[3];
+        client.id = args[4];
         const Post post =
             finish(repo.createPost(u"draft"_s, u"only once"_s, client, {}, {}, u"UTC"_s)).result();
         say(u"created "_s + post.id);
         return app.exec();
     }
-    if (mode == u"drain" && args.size() == 3) {
-        if (!signIn(api))
+    if (mode == u"drain" && args.size() == 4) {
+        if (!signIn(tokens, args[3]))
             return 3;
+        say(u"draining"_s);
         finish(repo.drainOutbox(), 60000);
         const auto left = finish(db.pendingOps()).result().size();
         say(u"outbox %1"_s.arg(left));

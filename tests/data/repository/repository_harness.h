@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,15 @@ template <typename T> T current(const std::unique_ptr<Watch<T>> &watch)
     if (!QTest::qWaitFor([&watch] { return watch->hasValue() || !watch->error().isEmpty(); }, 10000))
         qWarning("The watch gave no result in time");
     return watch->value();
+}
+
+// An address where nothing listens: every request to it finds no server.
+inline QString refusingUrl()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost, 0))
+        qFatal("No free port");
+    return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }
 
 inline Timestamp at(const char *iso)
@@ -110,11 +120,14 @@ struct Harness
                 CachedEntity{QStringLiteral("post"), p.id, p.clientId, p.status, p.sortAt(), p.toJson()});
         finish(db.upsertAll(rows)).result();
     }
+    // Queues a change as the repository would, leaving the cached post alone.
     void queue(const QString &op, const QString &postId, int baseVersion, const QJsonObject &body = {})
     {
         const QJsonObject payload{{QStringLiteral("base_version"), baseVersion},
                                   {QStringLiteral("body"), body}};
-        finish(db.enqueue(op, postId, payload)).result();
+        finish(db.enqueue(QueuedChange{
+                   .op = op, .postId = postId, .payload = payload, .changeId = Repository::newId()}))
+            .result();
     }
     // Runs the event loop until the outbox is empty.
     bool waitForEmptyOutbox(int timeoutMs = 20000)

@@ -35,14 +35,6 @@ QByteArray postAnswer(const Post &post)
     return ScriptedServer::response(200, QJsonDocument(post.toJson()).toJson(QJsonDocument::Compact));
 }
 
-QString refusingUrl()
-{
-    QTcpServer closed;
-    if (!closed.listen(QHostAddress::LocalHost, 0))
-        qFatal("No free port");
-    return u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
-}
-
 Client newYorkClient(const QStringList &postingTimes)
 {
     Client c;
@@ -289,8 +281,10 @@ private Q_SLOTS:
             postAnswer(makePost(u"p"_s, u"draft"_s, at("2025-05-01T10:00:00Z"), {}, 2))});
 
         const auto first = launch(h.repo.drainOutbox());
-        const auto queued =
-            launch(h.db.enqueue(u"unschedule"_s, u"p"_s, QJsonObject{{u"base_version"_s, 1}}));
+        const auto queued = launch(h.db.enqueue(QueuedChange{.op = u"unschedule"_s,
+                                                             .postId = u"p"_s,
+                                                             .payload = QJsonObject{{u"base_version"_s, 1}},
+                                                             .changeId = u"k"_s}));
         const auto joined = launch(h.repo.drainOutbox());
         QVERIFY(QTest::qWaitFor([&] { return first->finished && queued->finished && joined->finished; }));
         QVERIFY(joined->value);
@@ -319,6 +313,142 @@ private Q_SLOTS:
         server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, t, u"new"_s, 6))});
         finish(h.repo.drainOutbox()).result();
         QCOMPARE(server.requests().last().json().value(u"version"_s).toInt(), 5);
+    }
+
+    // The version the server gave the post with an accepted change is kept with the outbox: after a
+    // stop the next change of the post goes with it, and a change sent again carries its own key.
+    void acceptedVersionSurvivesARestart()
+    {
+        ScriptedServer server;
+        QTemporaryDir cache;
+        const Timestamp t = at("2025-05-01T10:00:00Z");
+        QString firstKey;
+        {
+            Harness h(server.url(), 1.0, cache.path());
+            h.store({makePost(u"p"_s, u"draft"_s, t, u"old"_s, 3)});
+            h.queue(u"update"_s, u"p"_s, 3, QJsonObject{{u"caption"_s, u"one"_s}});
+            h.queue(u"update"_s, u"p"_s, 3, QJsonObject{{u"caption"_s, u"two"_s}});
+            h.queue(u"update"_s, u"q"_s, 1, QJsonObject{{u"caption"_s, u"three"_s}});
+            server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, t, u"one"_s, 4))});
+            server.enqueue(503, "busy");
+            finish(h.repo.drainOutbox()).result();
+            QCOMPARE(h.outbox().size(), 2);
+            firstKey = QString::fromUtf8(server.requests().last().header("Idempotency-Key"));
+        }
+        Harness h(server.url(), 1.0, cache.path());
+        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, u"draft"_s, t, u"two"_s, 5))});
+        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"q"_s, u"draft"_s, t, u"three"_s, 2))});
+        finish(h.repo.drainOutbox()).result();
+        QVERIFY(h.outbox().isEmpty());
+        const auto &sent = server.requests();
+        QCOMPARE(sent.size(), 4);
+        QCOMPARE(sent[2].json().value(u"version"_s).toInt(), 4);
+        QCOMPARE(QString::fromUtf8(sent[2].header("Idempotency-Key")), firstKey);
+        QCOMPARE(sent[3].json().value(u"version"_s).toInt(), 1); // another post's version is its own
+        QVERIFY(sent[1].header("Idempotency-Key") != sent[0].header("Idempotency-Key"));
+    }
+
+    void conflictWithAChangeAlreadyMade_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QString>("status"); // of the server's copy
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("scheduledAt");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("counted");
+
+        const QString when = u"2025-06-02T08:30:00.000Z"_s;
+        const QString other = u"2025-06-03T08:30:00.000Z"_s;
+        const QJsonObject edit{
+            {u"caption"_s, u"mine"_s}, {u"targets"_s, QJsonArray()}, {u"media"_s, QJsonArray()}};
+        QJsonObject timedEdit = edit;
+        timedEdit.insert(u"scheduled_at"_s, when);
+        QTest::newRow("an edit the server has")
+            << u"update"_s << edit << u"draft"_s << u"mine"_s << QString() << 4 << true;
+        QTest::newRow("that edit and another after it")
+            << u"update"_s << edit << u"draft"_s << u"mine"_s << QString() << 5 << false;
+        QTest::newRow("someone else's edit")
+            << u"update"_s << edit << u"draft"_s << u"theirs"_s << QString() << 4 << false;
+        QTest::newRow("an edit with its time")
+            << u"update"_s << timedEdit << u"draft"_s << u"mine"_s << when << 4 << true;
+        QTest::newRow("an edit, with another time")
+            << u"update"_s << timedEdit << u"draft"_s << u"mine"_s << other << 4 << false;
+        QTest::newRow("scheduled") << u"schedule"_s << QJsonObject{{u"scheduled_at"_s, when}}
+                                   << u"scheduled"_s << u"before"_s << when << 4 << true;
+        QTest::newRow("scheduled at another time") << u"schedule"_s << QJsonObject{{u"scheduled_at"_s, when}}
+                                                   << u"scheduled"_s << u"before"_s << other << 4 << false;
+        QTest::newRow("moved to drafts")
+            << u"unschedule"_s << QJsonObject() << u"draft"_s << u"before"_s << when << 4 << true;
+        QTest::newRow("not moved to drafts")
+            << u"unschedule"_s << QJsonObject() << u"scheduled"_s << u"before"_s << when << 4 << false;
+        QTest::newRow("published at once")
+            << u"publish_now"_s << QJsonObject() << u"scheduled"_s << u"before"_s << when << 4 << true;
+        QTest::newRow("retried") << u"retry"_s << QJsonObject() << u"scheduled"_s << u"before"_s << when << 4
+                                 << true;
+    }
+
+    // A change refused as a conflict although the server's copy is exactly what it makes of the post,
+    // one version on, reached the server before and only its answer was lost: it counts as sent and
+    // the next change goes on. Anything else is someone else's change: the post's changes go.
+    void conflictWithAChangeAlreadyMade()
+    {
+        QFETCH(QString, op);
+        QFETCH(QJsonObject, body);
+        QFETCH(QString, status);
+        QFETCH(QString, caption);
+        QFETCH(QString, scheduledAt);
+        QFETCH(int, version);
+        QFETCH(bool, counted);
+
+        ScriptedServer server;
+        Harness h(server.url(), 1.0);
+        const Timestamp t = at("2025-05-01T10:00:00Z");
+        h.store({makePost(u"p"_s, u"failed"_s, t, u"before"_s, 3)});
+        h.queue(op, u"p"_s, 3, body);
+        h.queue(u"update"_s, u"p"_s, 3, QJsonObject{{u"caption"_s, u"next"_s}});
+        Post onServer = makePost(u"p"_s, status, t, caption, version);
+        onServer.scheduledAt = Timestamp::parse(scheduledAt);
+        server.enqueue(ScriptedServer::Answer{errorAnswer(409, u"Changed elsewhere."_s)});
+        server.enqueue(ScriptedServer::Answer{postAnswer(onServer), u"/api/posts/p"_s});
+        server.enqueue(ScriptedServer::Answer{postAnswer(makePost(u"p"_s, status, t, u"next"_s, 5))});
+
+        finish(h.repo.drainOutbox()).result();
+
+        QVERIFY(h.outbox().isEmpty());
+        const auto &sent = server.requests();
+        QCOMPARE(sent.size(), counted ? 3 : 2);
+        QCOMPARE(sent[1].method, QByteArray("GET"));
+        if (counted) {
+            QVERIFY(h.notices.isEmpty());
+            QCOMPARE(sent[2].json().value(u"version"_s).toInt(), 4);
+            QCOMPARE(h.post(u"p"_s)->caption, u"next"_s);
+        } else {
+            QCOMPARE(h.notices, (QList<Notice>{Notice{u"Changed elsewhere."_s, true}}));
+            QCOMPARE(h.post(u"p"_s), std::optional<Post>(onServer));
+        }
+    }
+
+    // A create sent again may be answered with the post as others have changed it since: the next
+    // change of it goes with the version the create made, and meets the conflict.
+    void repeatedCreateDoesNotPassOverOthersChanges()
+    {
+        ScriptedServer server;
+        Harness h(server.url(), 1.0);
+        const Timestamp t = at("2025-05-01T10:00:00Z");
+        h.queue(u"create"_s, u"p"_s, 1, QJsonObject{{u"id"_s, u"p"_s}, {u"caption"_s, u"mine"_s}});
+        h.queue(u"update"_s, u"p"_s, 1, QJsonObject{{u"caption"_s, u"mine again"_s}});
+        const Post theirs = makePost(u"p"_s, u"draft"_s, t, u"theirs"_s, 3);
+        server.enqueue(ScriptedServer::Answer{postAnswer(theirs)});
+        server.enqueue(ScriptedServer::Answer{errorAnswer(409, u"Changed elsewhere."_s)});
+        server.enqueue(ScriptedServer::Answer{postAnswer(theirs), u"/api/posts/p"_s});
+
+        finish(h.repo.drainOutbox()).result();
+
+        QCOMPARE(server.requests().size(), 3);
+        QCOMPARE(server.requests()[1].json().value(u"version"_s).toInt(), 1);
+        QCOMPARE(h.notices.size(), 1);
+        QCOMPARE(h.post(u"p"_s), std::optional<Post>(theirs));
     }
 
     void changeOperations_data()
@@ -422,6 +552,9 @@ private Q_SLOTS:
         const auto sent = server.requests().first();
         QCOMPARE(sent.method, method);
         QCOMPARE(sent.path, path);
+        // The change's own id goes with it, so that a server can tell it apart when it comes again.
+        QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(rows.first().changeId).hasMatch());
+        QCOMPARE(sent.header("Idempotency-Key"), rows.first().changeId.toUtf8());
         if (op == u"delete")
             QCOMPARE(sent.query.queryItemValue(u"version"_s), u"4"_s);
         else

@@ -36,15 +36,6 @@ QJsonObject accountJson(const QString &id, const QString &clientId)
 // In the failure tables: from this request on, no server listens.
 const QByteArray noServer;
 
-// An address where nothing listens.
-QString refusingUrl()
-{
-    QTcpServer closed;
-    if (!closed.listen(QHostAddress::LocalHost, 0))
-        qFatal("No free port");
-    return u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
-}
-
 // Scripts the clients and accounts of a sync.
 void scriptDirectory(ScriptedServer &server, const QJsonArray &clients = {clientJson(u"c1"_s, u"Acme"_s)},
                      const QJsonArray &accounts = {accountJson(u"a1"_s, u"c1"_s)})
