@@ -9,30 +9,30 @@ namespace {
 using P = RouteRow::Page;
 using L = QLatin1StringView;
 
-constexpr L placeholder = sectionPlaceholderView;
+constexpr L section = sectionPageView;
 constexpr L noIcon{};
 
 constexpr std::array rows{
     RouteRow{P::SignIn, L("/signin"), -1, L("Sign in"), noIcon, noIcon, L(), L(), L()},
     RouteRow{P::Calendar, L("/calendar"), 0, L("Calendar"), L("calendar"), L("calendar_today"),
-             L("Scheduled and published posts by month and week, in each client's time zone."), placeholder, L()},
+             L("Scheduled and published posts by month and week, in each client's time zone."), section, L()},
     RouteRow{P::Posts, L("/posts"), 1, L("Posts"), L("square_list"), L("square_list_fill"),
              L("Posts by status: scheduled, drafts, published and failed."),
              L("qrc:/Corvanel/Posts/PostsScreen.qml"), L()},
     RouteRow{P::Inbox, L("/inbox"), 2, L("Inbox"), L("tray"), L("tray_fill"),
-             L("Comments and direct messages from every account."), placeholder, L()},
+             L("Comments and direct messages from every account."), section, L()},
     RouteRow{P::Activity, L("/activity"), 3, L("Activity"), L("waveform_path_ecg"), L("waveform_path_ecg"),
-             L("What happened in the workspace, and who is working now."), placeholder, L()},
+             L("What happened in the workspace, and who is working now."), section, L()},
     RouteRow{P::Settings, L("/settings"), 4, L("Settings"), L("gear_alt"), L("gear_alt_fill"),
-             L("Appearance, server, workspace, team and clients."), placeholder, L()},
+             L("Appearance, server, workspace, team and clients."), section, L()},
     RouteRow{P::Clients, L("/settings/clients"), 4, L("Clients"), L("person_2"), noIcon,
-             L("The agency's clients and their accounts."), placeholder, L()},
+             L("The agency's clients and their accounts."), section, L()},
     RouteRow{P::ClientDetail, L("/settings/clients/:id"), 4, L("Client"), L("person_crop_circle"), noIcon,
-             L("The client's accounts, logins and share links."), placeholder, L()},
+             L("The client's accounts, logins and share links."), section, L()},
     RouteRow{P::Costs, L("/settings/costs"), 4, L("Costs"), L("money_dollar_circle"), noIcon,
-             L("What publishing and checks have cost."), placeholder, L()},
+             L("What publishing and checks have cost."), section, L()},
     RouteRow{P::Sessions, L("/settings/sessions"), 4, L("Sessions"), L("device_laptop"), noIcon,
-             L("The devices signed in to the workspace."), placeholder, L()},
+             L("The devices signed in to the workspace."), section, L()},
     RouteRow{P::PostPage, L("/post/:id"), -1, L("Post"), L("doc_text"), noIcon,
              L("The post with its accounts and status."), L("qrc:/Corvanel/Posts/PostDetail.qml"), L("postId")},
 };

@@ -37,7 +37,7 @@ struct RouteRow
     QLatin1StringView icon;
     // The tab's icon while its branch is shown; branch roots only.
     QLatin1StringView selectedIcon;
-    // One sentence on what the page holds, for its empty and placeholder states.
+    // One sentence on what the page holds, for its empty state and its section page.
     QLatin1StringView summary;
     // The resource address of the page's view; empty for the sign-in screen, which the window
     // shows instead of the shell.
@@ -47,7 +47,7 @@ struct RouteRow
 };
 
 // The view of sections whose own screen is not built yet: it shows the row's title and summary.
-inline constexpr QLatin1StringView sectionPlaceholderView{"qrc:/Corvanel/Shell/SectionPage.qml"};
+inline constexpr QLatin1StringView sectionPageView{"qrc:/Corvanel/Shell/SectionPage.qml"};
 
 std::span<const RouteRow> routeTable();
 

@@ -49,8 +49,8 @@ private Q_SLOTS:
             const auto route = Route::match(path);
             QVERIFY2(route && route->row == &row, qPrintable(path));
             QCOMPARE(route->id, row.pattern.contains(u":id"_s) ? u"x"_s : QString());
-            // A screen of its own takes the id; a placeholder reads its whole path.
-            if (row.view != sectionPlaceholderView)
+            // A screen of its own takes the id; a section page reads its whole path.
+            if (row.view != sectionPageView)
                 QCOMPARE(row.idProperty.isEmpty(), route->id.isEmpty());
             if (row.branch >= 0) {
                 for (const QString &below : chainOf(path))

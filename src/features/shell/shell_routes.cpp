@@ -49,7 +49,7 @@ QVariantMap ShellRoutes::viewPropertiesOf(const QString &path)
     QVariantMap properties;
     if (!route->row->idProperty.isEmpty())
         properties.insert(route->row->idProperty, route->id);
-    if (route->row->view == sectionPlaceholderView)
+    if (route->row->view == sectionPageView)
         properties.insert(u"path"_s, path);
     return properties;
 }

@@ -27,7 +27,7 @@ public:
     // The address of the view that shows `path`; empty for paths the shell does not show.
     Q_INVOKABLE static QString viewOf(const QString &path);
     // What that view is made with: the path's id under the view's own name for it, and the path
-    // itself for section placeholders.
+    // itself for section pages.
     Q_INVOKABLE static QVariantMap viewPropertiesOf(const QString &path);
     Q_INVOKABLE static QString titleOf(const QString &path);
     Q_INVOKABLE static QString iconOf(const QString &path);
