@@ -11,7 +11,7 @@
 namespace corvanel {
 
 // A list model of small rows (maps of role name to value), each identified by its "key" value.
-class KeyedRowsModel : public KeyedListModel
+class KeyedRowsModel : public corvanel::KeyedListModel
 {
     Q_OBJECT
 
