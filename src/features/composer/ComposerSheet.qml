@@ -12,7 +12,7 @@ AdaptiveSheet {
     fullHeight: true
 
     // The composer of the opening on screen; null while closed.
-    readonly property Composer composer: view ? view.composer : null
+    readonly property Composer composer: sheet.view ? sheet.view.composer : null
     readonly property ComposerView view: content.item as ComposerView
 
     property var _at: null
