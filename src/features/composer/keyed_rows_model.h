@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanel {
 
@@ -14,6 +15,8 @@ namespace corvanel {
 class KeyedRowsModel : public corvanel::KeyedListModel
 {
     Q_OBJECT
+    // The composer's lists are of this type; QML reads them but never makes one.
+    QML_ANONYMOUS
 
 public:
     // `roles` are the names the delegates read; "key" is always among them.
