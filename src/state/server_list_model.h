@@ -26,7 +26,7 @@ template <typename Row> struct ServerPage
 // costs, logins, links…): it is read page by page and never cached. It knows whether the first page
 // is on its way, the message of a failed read, whether there is a next page, and which read may land:
 // only the latest one, and only while the model exists.
-class ServerListModel : public KeyedListModel
+class ServerListModel : public corvanel::KeyedListModel
 {
     Q_OBJECT
     // The first page is on its way and nothing has been read since the last reload.

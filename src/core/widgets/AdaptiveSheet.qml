@@ -68,7 +68,8 @@ Popup {
         NumberAnimation { property: "slide"; to: sheet.isDialog ? 0 : 1; duration: Motion.of(Motion.standard); easing: Motion.easeIn }
     }
 
-    background: Item {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    background: Item { // qmllint disable deferred-property-id
         RectangularGlow {
             visible: sheet.isDialog
             anchors.fill: parent

@@ -65,7 +65,8 @@ Item {
             }
         }
 
-        contentItem: Column {
+        // Built with the control rather than deferred: the code around it names parts inside by id.
+        contentItem: Column { // qmllint disable deferred-property-id
             Accessible.role: Accessible.AlertMessage
             Accessible.name: Feedback.confirmTitle
 

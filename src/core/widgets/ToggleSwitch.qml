@@ -12,7 +12,8 @@ T.Switch {
     padding: 0
     focusPolicy: Qt.TabFocus
 
-    indicator: Rectangle {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    indicator: Rectangle { // qmllint disable deferred-property-id
         width: control.width
         height: control.height
         radius: height / 2

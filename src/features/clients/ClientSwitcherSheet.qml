@@ -27,7 +27,8 @@ AdaptiveSheet {
         sourceModel: AppState.activeClients
     }
 
-    contentItem: Column {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    contentItem: Column { // qmllint disable deferred-property-id
         SheetHeader {
             width: parent.width
             title: "Clients"

@@ -24,7 +24,8 @@ AdaptiveSheet {
     ZonePickerModel { id: zones }
 
     // The picker asks for the whole height it may have; the list takes what the header leaves.
-    contentItem: Item {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: sheet.maxHeight - sheet.topPadding - sheet.bottomPadding
         clip: true
         Column {

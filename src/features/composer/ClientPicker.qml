@@ -9,7 +9,8 @@ AdaptiveSheet {
     id: sheet
     maxWidth: 440
 
-    contentItem: Column {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    contentItem: Column { // qmllint disable deferred-property-id
         SheetHeader {
             width: parent.width
             title: "Post for which client?"

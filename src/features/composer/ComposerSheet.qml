@@ -12,7 +12,8 @@ AdaptiveSheet {
     fullHeight: true
 
     // The composer of the opening on screen; null while closed.
-    readonly property Composer composer: content.item ? content.item.composer : null
+    readonly property Composer composer: sheet.view ? sheet.view.composer : null
+    readonly property ComposerView view: content.item as ComposerView
 
     property var _at: null
     property var _editing: null
@@ -26,14 +27,15 @@ AdaptiveSheet {
         sheet.open()
     }
 
-    onOpened: if (content.item) content.item.shown()
+    onOpened: if (sheet.view) sheet.view.shown()
     onClosed: {
-        if (content.item)
-            content.item.finish()
+        if (sheet.view)
+            sheet.view.finish()
         content.active = false
     }
 
-    contentItem: Loader {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    contentItem: Loader { // qmllint disable deferred-property-id
         id: content
         active: false
         sourceComponent: ComposerView {

@@ -39,7 +39,7 @@ Column {
         id: stage
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(400, root.width)
-        height: shown.item ? shown.item.implicitHeight : 0
+        height: shown.item ? (shown.item as Item).implicitHeight : 0
         readonly property string key: root.composer.previewAccountId
         onKeyChanged: if (!Motion.reduced) fade.restart()
 

@@ -7,13 +7,16 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace corvanel {
 
 // A list model of small rows (maps of role name to value), each identified by its "key" value.
-class KeyedRowsModel : public KeyedListModel
+class KeyedRowsModel : public corvanel::KeyedListModel
 {
     Q_OBJECT
+    // The composer's lists are of this type; QML reads them but never makes one.
+    QML_ANONYMOUS
 
 public:
     // `roles` are the names the delegates read; "key" is always among them.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -91,6 +92,7 @@ public:
 struct PostDetailView
 {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString status MEMBER status)
     Q_PROPERTY(QString title MEMBER title)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,7 @@ ApiQuery apiQueryFor(const LoadMoreQuery &query);
 struct EmptyState
 {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QString icon MEMBER icon)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString message MEMBER message)

@@ -25,7 +25,7 @@ struct PostsScreenStateForeign
 // The posts screen on the application state: the segment, the limit and the "Show more" footer of
 // PostsScreenState, fed with the selected client and whether any active client exists, and the watched
 // posts of its query as rows. Made by the screen and gone with it.
-class PostsScreenViewModel : public PostsScreenState
+class PostsScreenViewModel : public corvanel::PostsScreenState
 {
     Q_OBJECT
     QML_ELEMENT

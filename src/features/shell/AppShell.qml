@@ -149,7 +149,7 @@ Item {
 
     // The page of the section on screen.
     function sectionPage() {
-        const branch = branchViews.itemAt(shell.currentBranch)
+        const branch = branchViews.itemAt(shell.currentBranch) as BranchView
         return branch ? branch.currentItem : null
     }
 

@@ -21,7 +21,8 @@ AdaptiveSheet {
         id: library
     }
 
-    contentItem: Item {
+    // Built with the control rather than deferred: the code around it names parts inside by id.
+    contentItem: Item { // qmllint disable deferred-property-id
         // The library takes all the height the sheet may have.
         implicitHeight: sheet.maxHeight - sheet.topPadding - sheet.bottomPadding
 
