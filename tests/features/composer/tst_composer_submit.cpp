@@ -75,6 +75,17 @@ QJsonObject uploadedItem(const QString &id)
                        {u"width"_s, 100},       {u"height"_s, 100}};
 }
 
+// The seeded world's first client selected and the composer open on its one X account (@b) alone.
+std::unique_ptr<Composer> openOnOneXAccount(World &world)
+{
+    world.seed();
+    world.selectClient(u"c1"_s);
+    auto composer = world.open();
+    for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
+        composer->toggleAccount(id);
+    return composer;
+}
+
 } // namespace
 
 class ComposerSubmitTest : public QObject
@@ -279,11 +290,7 @@ private Q_SLOTS:
     {
         ScriptedServer server;
         World world(server.url());
-        world.seed();
-        world.selectClient(u"c1"_s);
-        auto composer = world.open();
-        for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
-            composer->toggleAccount(id);
+        auto composer = openOnOneXAccount(world);
         QCOMPARE(composer->draft().accounts, QStringList{u"x1"_s});
 
         server.enqueueJson(200,
@@ -325,11 +332,7 @@ private Q_SLOTS:
     {
         ScriptedServer server;
         World world(server.url());
-        world.seed();
-        world.selectClient(u"c1"_s);
-        auto composer = world.open();
-        for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
-            composer->toggleAccount(id);
+        auto composer = openOnOneXAccount(world);
         server.enqueueJson(200, previewReply(u"b"_s, QJsonArray(), 0.015), u"/api/posts/preview"_s);
         QSignalSpy saved(composer.get(), &Composer::draftSaved);
         composer->setCaption(u"Hello"_s);
@@ -367,11 +370,7 @@ private Q_SLOTS:
     {
         ScriptedServer server;
         World world(server.url());
-        world.seed();
-        world.selectClient(u"c1"_s);
-        auto composer = world.open();
-        for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
-            composer->toggleAccount(id);
+        auto composer = openOnOneXAccount(world);
         composer->setCaption(u"With a picture"_s);
         // The upload's answer never comes while the test looks.
         server.enqueue(ScriptedServer::Answer{QByteArray(), u"/api/clients/c1/media"_s, 0, true});
@@ -409,11 +408,7 @@ private Q_SLOTS:
 
         ScriptedServer server;
         World world(server.url());
-        world.seed();
-        world.selectClient(u"c1"_s);
-        auto composer = world.open();
-        for (const QString &id : {u"ig1"_s, u"ig2"_s, u"x2"_s})
-            composer->toggleAccount(id);
+        auto composer = openOnOneXAccount(world);
 
         server.enqueueJson(200, previewReply(u"b"_s, QJsonArray(), 9.5), u"/api/posts/preview"_s);
         composer->setCaption(u"Read bloom.com"_s);
