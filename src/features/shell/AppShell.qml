@@ -17,7 +17,7 @@ Item {
     function _newPost() { if (state.newPost()) AppState.navigator.newPost() }
     function showClientSwitcher() {
         switcher.active = true
-        switcher.item.open()
+        switcher.item.open() // qmllint disable
     }
 
     ShellState {
@@ -210,7 +210,8 @@ Item {
 
     // Every "New post" and "Edit" opens the composer through the navigator. The composer is made the
     // first time it opens, and named by address so that its views are not compiled while the window
-    // starts.
+    // starts. The linter sees a loaded item only as an object, and Qt 6.4's compiled code calls a
+    // function of a cast item wrongly, so the two sheets' functions are called unchecked.
     Loader {
         id: composerSheet
         active: false
@@ -220,7 +221,7 @@ Item {
         target: AppState.navigator
         function onComposerRequested(at, editing) {
             composerSheet.active = true
-            composerSheet.item.show(at, editing)
+            composerSheet.item.show(at, editing) // qmllint disable
         }
         function onClientSwitcherRequested() { shell.showClientSwitcher() }
     }
