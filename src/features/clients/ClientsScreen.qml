@@ -77,7 +77,7 @@ LargeTitlePage {
             model: active
             delegate: ClientTile {
                 required property string timezone
-                subtitle: ClientsScreenModel.subtitle(screen.accountCounts[id] || 0, timezone)
+                subtitle: screen.subtitle(screen.accountCounts[id] || 0, timezone)
             }
         }
     }
