@@ -329,7 +329,7 @@ QtObject {
         step("add a dry-run X account", () => tap("Add test X account (dry run)"),
              () => findPrefix(rootItem(), "@e2estudio_x1, X · access until ") !== null, 30000)
         step("archive the client", () => tap("Archive client"), () => find("Unarchive client") !== null, 30000)
-        step("it is listed under Archived", () => tap("Clients"),
+        step("it is listed under Archived", () => tapLast("Clients"),
              () => AppState.router.location === "/settings/clients" && find("Archived") !== null
                    && find("E2E Studio") !== null && find("E2E Studio, 1 accounts · Tokyo") === null)
     }

@@ -27,14 +27,20 @@ void onRowsChanged(QAbstractItemModel *list, QObject *context, const std::functi
     QObject::connect(list, &QAbstractItemModel::modelReset, context, onChange);
 }
 
-QCoro::Task<QJsonValue> send(ApiClient &api, const QByteArray &method, const QString &path,
-                             const QJsonObject &body)
+// One change to the server. Each call stands on its own line: a conditional expression around an
+// awaited call is miscompiled by some compilers (its temporaries destroyed twice).
+QCoro::Task<> send(ApiClient &api, QByteArray method, QString path, QJsonObject body)
 {
-    if (method == "PATCH")
-        co_return co_await api.patch(path, body);
-    if (method == "DELETE")
-        co_return co_await api.deleteResource(path);
-    co_return co_await api.post(path, body.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(body));
+    if (method == "PATCH") {
+        co_await api.patch(path, body);
+    } else if (method == "DELETE") {
+        co_await api.deleteResource(path);
+    } else {
+        QJsonValue payload(QJsonValue::Undefined);
+        if (!body.isEmpty())
+            payload = body;
+        co_await api.post(path, payload);
+    }
 }
 
 QString clientPath(const QString &clientId)
@@ -233,7 +239,8 @@ void ClientDetailModel::addTestAccount(const QString &platform)
         {u"platform"_s, platform},
         {u"handle"_s, testAccountHandle(m_client.name, platform, int(clientAccounts().size()))},
     };
-    runChange(this, "POST", clientPath(m_clientId) + u"/accounts/dev"_s, body);
+    const QString path = clientPath(m_clientId) + u"/accounts/dev"_s;
+    runChange(this, "POST", path, body);
 }
 
 void ClientDetailModel::disconnect(const QString &accountId)
@@ -252,17 +259,20 @@ void ClientDetailModel::disconnect(const QString &accountId)
 
 void ClientDetailModel::toggleArchived()
 {
-    if (m_client.valid)
-        runChange(this, "PATCH", clientPath(m_clientId), QJsonObject{{u"archived"_s, !m_client.archived}});
+    if (!m_client.valid)
+        return;
+    const QJsonObject body{{u"archived"_s, !m_client.archived}};
+    runChange(this, "PATCH", clientPath(m_clientId), body);
 }
 
 QCoro::Task<> ClientDetailModel::runConnect(QPointer<ClientDetailModel> self, QString clientId, QString platform)
 {
     QPointer<AppState> state(&self->m_state);
     try {
-        const QJsonValue answer =
-            co_await state->api().post(clientPath(clientId) + u"/accounts/connect/"_s + platform);
-        const bool opened = SignInWindow::open(answer[u"authorize_url"_s].toString());
+        const QString path = clientPath(clientId) + u"/accounts/connect/"_s + platform;
+        const QJsonValue answer = co_await state->api().post(path);
+        const QString address = answer[u"authorize_url"_s].toString();
+        const bool opened = SignInWindow::open(address);
         if (!self)
             co_return;
         if (opened)
@@ -295,7 +305,8 @@ QCoro::Task<> ClientDetailModel::runChange(QPointer<ClientDetailModel> self, QBy
 
 QCoro::Task<> ClientDetailModel::runDisconnect(QPointer<ClientDetailModel> self, QString clientId, Account account)
 {
-    co_await runChange(std::move(self), "DELETE", clientPath(clientId) + u"/accounts/"_s + account.id, {});
+    const QString path = clientPath(clientId) + u"/accounts/"_s + account.id;
+    co_await runChange(std::move(self), "DELETE", path, QJsonObject());
 }
 
 // ---- ClientEditorModel
@@ -390,7 +401,8 @@ void ClientEditorModel::save()
         return;
     }
     setSaving(true);
-    runSave(this, m_clientId, clientSaveBody(m_draft, m_state.me()->isClient()));
+    const QJsonObject body = clientSaveBody(m_draft, m_state.me()->isClient());
+    runSave(this, m_clientId, body);
 }
 
 QCoro::Task<> ClientEditorModel::runSave(QPointer<ClientEditorModel> self, QString clientId, QJsonObject body)
@@ -398,10 +410,12 @@ QCoro::Task<> ClientEditorModel::runSave(QPointer<ClientEditorModel> self, QStri
     QPointer<AppState> state(&self->m_state);
     try {
         QJsonValue answer;
-        if (clientId.isEmpty())
+        if (clientId.isEmpty()) {
             answer = co_await state->api().post(u"/api/clients"_s, body);
-        else
-            answer = co_await state->api().patch(clientPath(clientId), body);
+        } else {
+            const QString path = clientPath(clientId);
+            answer = co_await state->api().patch(path, body);
+        }
         if (state)
             co_await state->repository()->syncAll();
         if (state && clientId.isEmpty())
