@@ -392,6 +392,22 @@ QtObject {
         clientSteps()
     }
 
+    // The clients page, the first client's page and its editor, at 1200 wide.
+    function clientsScreenshots() {
+        step("clients: the page", () => {
+            window.width = 1200
+            AppState.selectedPostId.postId = ""
+            AppState.router.go("/settings/clients")
+        }, () => find("Add client") !== null && driver.waited >= 1000)
+        step("clients: shoot the page", () => shoot("clients"), () => !pause)
+        step("clients: a client's page", () => AppState.router.push("/settings/clients/" + AppState.clients.get(0).id),
+             () => find("Connect X") !== null && driver.waited >= 1000)
+        step("clients: shoot a client's page", () => shoot("client-detail"), () => !pause)
+        step("clients: the editor", () => tap("Edit"), () => find("Edit Client") !== null && driver.waited >= 1000)
+        step("clients: shoot the editor", () => shoot("client-editor"), () => !pause)
+        step("clients: close the editor", () => tapLast("Cancel"), () => find("Edit Client") === null)
+    }
+
     function screenshots() {
         const widths = [600, 900, 1200, 1500]
         signInSteps()
@@ -432,6 +448,7 @@ QtObject {
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
             postsScreenshots()
+            clientsScreenshots()
         }, () => !pause)
     }
 
