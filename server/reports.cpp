@@ -108,7 +108,7 @@ QList<QStringList> ReportsApi::activityRows(const Period &p)
 
     // Archived entries belong to the work log too.
     QString sql = u"SELECT ts, client_id, actor, actor_name, source_device, source_platform, action, summary FROM "
-                  "(SELECT * FROM activity_archive UNION ALL SELECT * FROM activity) WHERE ts >= ? AND ts < ?"_s;
+                  "(SELECT * FROM activity_archive UNION ALL SELECT * FROM activity) WHERE ts >= ? AND ts <= ?"_s;
     QVariantList binds{p.from, p.to};
     if (!p.clientId.isEmpty()) {
         sql += u" AND client_id = ?"_s;

@@ -5,6 +5,7 @@
 #include "local_server.h"
 
 #include "server/activity.h"
+#include "server/reports.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -29,6 +30,37 @@ QList<QJsonObject> itemsOf(const HttpResult &r)
 QJsonObject newest(const LocalServer &s)
 {
     return itemsOf(s.asOwner("GET", u"/api/activity?limit=1"_s)).value(0);
+}
+
+// Reads CSV the way a spreadsheet does: quoted cells may hold commas, doubled quotes and line breaks.
+QList<QStringList> readCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                cell += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(std::exchange(cell, QString()));
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++i;
+            row.append(std::exchange(cell, QString()));
+            rows.append(std::exchange(row, QStringList()));
+        } else {
+            cell += c;
+        }
+    }
+    return rows;
 }
 
 const HttpHeaders laptop{{"X-Tamvo-Device", "Studio laptop"}, {"X-Tamvo-Platform", "Windows 11"}};
@@ -369,6 +401,71 @@ private Q_SLOTS:
         QCOMPARE(v[u"first_bad_id"_s].toInteger(), firstBad);
         QCOMPARE(v[u"problem_kind"_s].toString(), kind);
         QVERIFY(v[u"problem"_s].toString().contains(QString::number(firstBad)));
+    }
+
+    void csvCells_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << u"Posted to X"_s << u"Posted to X"_s;
+        QTest::newRow("commas and quotes") << u"Wrote \u201cA\u201d, \"B\", C"_s << u"Wrote \u201cA\u201d, \"B\", C"_s;
+        QTest::newRow("line breaks") << u"one\r\ntwo\nthree"_s << u"one\r\ntwo\nthree"_s;
+        QTest::newRow("formula") << u"=HYPERLINK(\"http://x\")"_s << u"'=HYPERLINK(\"http://x\")"_s;
+        QTest::newRow("plus") << u"+1"_s << u"'+1"_s;
+        QTest::newRow("minus") << u"-2+3"_s << u"'-2+3"_s;
+        QTest::newRow("at") << u"@SUM(A1)"_s << u"'@SUM(A1)"_s;
+        QTest::newRow("tab") << u"\t=1"_s << u"'\t=1"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    // Each cell comes back from a CSV reader as written, except that a formula cannot run.
+    void csvCells()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, read);
+        const QList<QStringList> rows =
+            readCsv(QString::fromUtf8(server::csvTable({{u"a"_s, cell, u"z"_s}, {u"next"_s, u"row"_s, u""_s}})));
+        QCOMPARE(rows, (QList<QStringList>{{u"a"_s, read, u"z"_s}, {u"next"_s, u"row"_s, u""_s}}));
+    }
+
+    void workLogReports()
+    {
+        for (int i = 0; i < 60; ++i)
+            m_server->addClient(u"Report %1"_s.arg(i));
+        m_server->addClient(u"Bob's \"Best\", Bakery"_s);
+        const QString formula = m_server->addClient(u"=SUM(A1:A9)"_s);
+        const QString summary = newest(*m_server)[u"summary"_s].toString();
+
+        const HttpResult csv = m_server->asOwner("GET", u"/api/reports/activity.csv"_s);
+        QCOMPARE(csv.status, 200);
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(csv.body));
+        QCOMPARE(rows.first(), (QStringList{u"Time"_s, u"Client"_s, u"Who"_s, u"Device"_s, u"Platform"_s,
+                                            u"Action"_s, u"Summary"_s}));
+        QCOMPARE(rows.last()[6], summary);
+        QCOMPARE(rows.last()[1], u"'=SUM(A1:A9)"_s);
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QStringList &row) {
+            return row[6] == u"Added the client Bob's \"Best\", Bakery"_s;
+        }));
+
+        // One client's log holds that client's entries only.
+        const QList<QStringList> one =
+            readCsv(QString::fromUtf8(m_server->asOwner("GET", u"/api/reports/activity.csv?client_id="_s + formula).body));
+        QCOMPARE(one.size(), 2);
+
+        const HttpResult pdf = m_server->asOwner("GET", u"/api/reports/activity.pdf"_s);
+        QCOMPARE(pdf.status, 200);
+        QVERIFY(pdf.body.startsWith("%PDF-"));
+        QVERIFY(pdf.body.trimmed().endsWith("%%EOF"));
+        // Over sixty entries at about forty-five a page: the table goes on to a second page.
+        static const QRegularExpression count(u"/Count (\\d+)"_s);
+        const auto m = count.match(QString::fromLatin1(pdf.body));
+        QVERIFY(m.hasMatch());
+        QVERIFY2(m.captured(1).toInt() >= 2, qPrintable(m.captured(1) + u" pages for "_s + QString::number(rows.size())));
+
+        const HttpResult tooLong = m_server->asOwner(
+            "GET", u"/api/reports/activity.pdf?from=2024-01-01T00:00:00Z&to=2025-03-01T00:00:00Z"_s);
+        QCOMPARE(tooLong.status, 400);
+        QCOMPARE(tooLong.json()[u"error"_s][u"message"_s].toString(), u"Choose a period of at most one year."_s);
     }
 
     // A filtered page over a large log is answered from the indexes, not by reading the whole table.
