@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/models.h"
 #include "server/activity.h"
+#include "server/activity_demo.h"
 #include "server/events.h"
 #include "server/pages.h"
 #include "server/router.h"
@@ -144,6 +145,8 @@ Reply Auth::setup(Request &r)
                  "VALUES (?, 'owner', '', 'Owner', NULL, ?, ?, ?)"_s,
                  {userId, hashPassword(password), zone, now()});
     m_store.exec(u"INSERT OR IGNORE INTO workspace (key, value) VALUES ('timezone', ?)"_s, {zone});
+    if (m_options.demo)
+        seedDemoHistory(m_store, m_activity, userId, now());
     const QJsonObject tokens = openSession(userId, clip(r.header("x-tamvo-device")),
                                            clip(r.header("x-tamvo-platform")), addressText(r.remote));
     tx.commit();

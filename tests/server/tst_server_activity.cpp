@@ -468,6 +468,48 @@ private Q_SLOTS:
         QCOMPARE(tooLong.json()[u"error"_s][u"message"_s].toString(), u"Choose a period of at most one year."_s);
     }
 
+    // The demo's past: a few hundred chained entries of every family, and two weeks of presence on two
+    // devices.
+    void demoHistory()
+    {
+        server::ServerOptions options;
+        options.demo = true;
+        LocalServer s(options);
+        QVERIFY(s.startWithOwner());
+        const QJsonObject check = verify(s);
+        QVERIFY(check[u"ok"_s].toBool());
+        QVERIFY2(check[u"checked"_s].toInteger() > 200, qPrintable(QString::number(check[u"checked"_s].toInteger())));
+        QSet<QString> families;
+        QSet<QString> actors;
+        QString cursor;
+        do {
+            const HttpResult r = s.asOwner("GET", u"/api/activity?limit=200"_s + (cursor.isEmpty() ? QString() : u"&before_id="_s + cursor));
+            for (const QJsonObject &e : itemsOf(r)) {
+                families.insert(e[u"action"_s].toString().section(u'.', 0, 0));
+                actors.insert(e[u"actor"_s].toString());
+            }
+            cursor = r.json()[u"next_before_id"_s].isNull() ? QString() : QString::number(r.json()[u"next_before_id"_s].toInteger());
+        } while (!cursor.isEmpty());
+        for (const char16_t *family : {u"post", u"publish", u"cost", u"approval", u"auth", u"account"})
+            QVERIFY2(families.contains(QString::fromUtf16(family)), qPrintable(QString::fromUtf16(family)));
+        QVERIFY(actors.contains(u"system"_s) && actors.contains(u"client_link"_s));
+        QVERIFY(itemsOf(s.asOwner("GET", u"/api/activity?action=account.reconnect_needed"_s)).size() >= 1);
+
+        const QDate today = s.clock.now().date();
+        const QJsonArray days = jsonList(s.asOwner("GET", u"/api/presence/days?from=%1&to=%2"_s.arg(
+                                                              today.addDays(-13).toString(Qt::ISODate), today.toString(Qt::ISODate))));
+        QCOMPARE(days.size(), 14);
+        QSet<QString> devices;
+        qint64 active = 0;
+        for (const QJsonValue &d : days) {
+            active += d[u"active_seconds"_s].toInteger();
+            for (const QJsonValue &session : d[u"sessions"_s].toArray())
+                devices.insert(session[u"device"_s].toString());
+        }
+        QCOMPARE(devices, (QSet<QString>{u"Studio PC"_s, u"Laptop"_s}));
+        QVERIFY(active > 20 * 3600);
+    }
+
     // A filtered page over a large log is answered from the indexes, not by reading the whole table.
     void largeLogAnswersFast()
     {
