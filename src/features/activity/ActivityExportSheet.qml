@@ -15,8 +15,8 @@ AdaptiveSheet {
 
     ActivityExportModel {
         id: exporter
-        onReady: (name) => {
-            saveDialog.selectedFile = saveDialog.currentFolder + "/" + name
+        onReady: (suggestedFile) => {
+            saveDialog.selectedFile = suggestedFile
             saveDialog.open()
         }
         onFailed: (message) => { if (sheet.visible) Feedback.showNotice(message, true) }

@@ -5,7 +5,9 @@
 #include "data/api/api_client.h"
 #include "state/app_state.h"
 
+#include <QDir>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -84,7 +86,8 @@ QCoro::Task<> ActivityExportModel::fetch(QString path, ApiQuery query, QString n
         co_return;
     }
     m_file = bytes;
-    Q_EMIT ready(name);
+    Q_EMIT ready(QUrl::fromLocalFile(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name)));
 }
 
 bool ActivityExportModel::save(const QUrl &file)

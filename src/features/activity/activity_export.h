@@ -57,7 +57,8 @@ Q_SIGNALS:
     void choicesChanged();
     void openedChanged();
     void busyChanged();
-    void ready(const QString &suggestedName);
+    // In the documents folder, under the report's name.
+    void ready(const QUrl &suggestedFile);
     void failed(const QString &message);
 
 private:

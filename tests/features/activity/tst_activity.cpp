@@ -167,6 +167,46 @@ private Q_SLOTS:
         QCOMPARE(model.subtitle(), u"All clients"_s);
     }
 
+    // One export at a time; a refusal keeps the choices and says why; a report is saved as sent.
+    void exportRuns()
+    {
+        ScriptedServer server;
+        Api api(server.url());
+        ActivityExportModel model(api.api, api.clock);
+        QSignalSpy failed(&model, &ActivityExportModel::failed);
+        QSignalSpy ready(&model, &ActivityExportModel::ready);
+        model.open(u"c1"_s, u"Acme Foods"_s);
+        model.setDays(90);
+        server.enqueue(ScriptedServer::Answer{
+            ScriptedServer::response(400, R"({"error":{"code":"period_too_long","message":"Choose a period of at most one year."}})"),
+            u"/api/reports/activity.pdf"_s, 200});
+        model.start();
+        model.start();
+        QVERIFY(model.busy());
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), u"Choose a period of at most one year."_s);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().query.queryItemValue(u"client_id"_s), u"c1"_s);
+        QVERIFY(!model.busy());
+        QCOMPARE(model.days(), 90);
+
+        server.enqueue(ScriptedServer::Answer{ScriptedServer::response(200, "%PDF-1.4 report", "application/pdf"),
+                                              u"/api/reports/activity.pdf"_s});
+        model.start();
+        QTRY_COMPARE(ready.count(), 1);
+        const QUrl suggested = ready.first().first().toUrl();
+        QVERIFY2(suggested.fileName().startsWith(u"tamvo-work-log-acme-foods-"_s), qPrintable(suggested.fileName()));
+        QVERIFY(suggested.fileName().endsWith(u".pdf"_s));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"log.pdf"_s);
+        QVERIFY(model.save(QUrl::fromLocalFile(target)));
+        model.finish();
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("%PDF-1.4 report"));
+        QVERIFY(!model.busy());
+    }
+
     void timeline_data()
     {
         QTest::addColumn<QTime>("start");
