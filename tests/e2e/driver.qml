@@ -393,6 +393,7 @@ QtObject {
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
             postsScreenshots()
+            activityScreenshots()
         }, () => !pause)
     }
 
@@ -491,6 +492,29 @@ QtObject {
              () => AppState.router.overlayStack.length === 1 && find("Back") !== null && driver.waited >= 1000)
         step("shoot the page", () => shoot("post-page-900"), () => !pause)
         step("back", () => tap("Back"), () => AppState.router.overlayStack.length === 0)
+    }
+    function activityScreenshots() {
+        step("the activity log", () => {
+            window.width = 1200
+            AppState.router.go("/activity")
+        }, () => find("Today") !== null && driver.waited >= 1500, 20000)
+        step("shoot the log", () => shoot("activity"), () => !pause)
+        step("open a change", () => press(findPrefix(rootItem(), "Scheduled \u201c")),
+             () => find("Details") !== null && driver.waited >= 800)
+        step("shoot the detail", () => shoot("activity-detail"), () => !pause)
+        step("close the detail", () => tapLast("Done"), () => find("Details") === null && driver.waited >= 500)
+        step("open the filter", () => tap("Filter"), () => find("Sign-ins") !== null && driver.waited >= 800)
+        step("shoot the filter", () => shoot("activity-filter"), () => !pause)
+        step("posts by anyone", () => tapLast("Posts"), () => driver.waited >= 300)
+        step("close the filter", () => tapLast("Done"), () => find("Sign-ins") === null && driver.waited >= 1500)
+        step("shoot the filtered log", () => shoot("activity-filtered"), () => !pause)
+        step("clear the chip", () => tapLast("Posts"), () => driver.waited >= 1000)
+        step("open the export", () => tap("Export"), () => find("Work log") !== null && driver.waited >= 800)
+        step("shoot the export", () => shoot("activity-export"), () => !pause)
+        step("close the export", () => tapLast("Cancel"), () => find("Work log") === null)
+        step("open presence", () => press(findPrefix(rootItem(), "Online now")),
+             () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
+        step("shoot presence", () => shoot("presence"), () => !pause)
     }
     function findSwipe(item) {
         let r = item

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
+import Corvanel.Activity
 import Corvanel.State
 
 // The detail of one entry: what, when, who, from which device, for which client, its type, and for

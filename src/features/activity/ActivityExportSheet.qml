@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Corvanel.Design
+import Corvanel.Activity
 import Corvanel.State
 
 // The export sheet: a work log (PDF or CSV) or the sessions (CSV) over 7, 30 or 90 days, for the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
+import Corvanel.Activity
 
 // Who and what the log shows. A tap changes the filter at once; the log reloads once, when the sheet
 // closes.

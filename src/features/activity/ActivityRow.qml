@@ -1,5 +1,6 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Activity
 import Corvanel.State
 
 // One entry of the log: its family's icon in a circle, the summary, and a line with the client's

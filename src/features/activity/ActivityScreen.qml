@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
+import Corvanel.Activity
 import Corvanel.State
 import Corvanel.Clients
 

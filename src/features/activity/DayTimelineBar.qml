@@ -1,5 +1,6 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Activity
 
 // One day's sessions on a bar from midnight to midnight: the track in the fill colour, each session
 // a green segment (where it lies is worked out by PresenceModel.segments).

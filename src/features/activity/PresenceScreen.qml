@@ -1,5 +1,6 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Activity
 
 // The last 14 days of the person's own presence: the week's active time, then each day's sessions on
 // its timeline bar and as rows, newest day first.

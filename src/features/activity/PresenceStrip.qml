@@ -1,5 +1,6 @@
 import QtQuick
 import Corvanel.Design
+import Corvanel.Activity
 
 // A compact card at the top of the activity log: online now or last seen, today's active time and
 // today's sessions on a bar. Tapping it opens the presence page.
