@@ -499,7 +499,7 @@ QtObject {
             AppState.router.go("/activity")
         }, () => find("Today") !== null && driver.waited >= 1500, 20000)
         step("shoot the log", () => shoot("activity"), () => !pause)
-        step("open a change", () => press(findPrefix(rootItem(), "Scheduled \u201c")),
+        step("open a change", () => press(findPrefix(rootItem(), "Published \u201c")),
              () => find("Details") !== null && driver.waited >= 800)
         step("shoot the detail", () => shoot("activity-detail"), () => !pause)
         step("close the detail", () => tapLast("Done"), () => find("Details") === null && driver.waited >= 500)

@@ -23,10 +23,6 @@ LargeTitlePage {
     ActivityFilterSheet { id: filterSheet; log: log }
     ActivityExportSheet { id: exportSheet }
     ActivityDetailSheet { id: detailSheet }
-    Component {
-        id: presencePage
-        PresenceScreen {}
-    }
 
     leading: ClientSwitcherButton {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
@@ -54,7 +50,7 @@ LargeTitlePage {
         visible: !AppState.me.isClient
         x: 16
         width: page.width - 32
-        onOpened: if (page.StackView.view) page.StackView.view.push(presencePage)
+        onOpened: AppState.router.go("/activity/presence")
     }
     Flow {
         visible: log.actionChip !== "" || log.actorChip !== ""

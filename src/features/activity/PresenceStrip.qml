@@ -71,8 +71,9 @@ Pressable {
         }
         Item { width: 1; height: 4 }
         Item {
+            // A positioner skips items without height; the labels give it none of their own.
             width: parent.width
-            height: hours.implicitHeight
+            height: 14
             Repeater {
                 id: hours
                 model: ["00", "06", "12", "18", "24"]
