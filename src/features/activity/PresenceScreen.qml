@@ -1,12 +1,18 @@
 import QtQuick
 import Corvanel.Design
 import Corvanel.Activity
+import Corvanel.State
 
 // The last 14 days of the person's own presence: the week's active time, then each day's sessions on
 // its timeline bar and as rows, newest day first.
 LargeTitlePage {
     id: page
     title: "Presence"
+    leading: TextAction {
+        height: parent ? parent.height : 0
+        label: "Activity"
+        onClicked: AppState.router.pop()
+    }
 
     PresenceModel {
         id: presence
