@@ -351,6 +351,25 @@ QtObject {
         step("the server has it", () => log("request: check-post " + driver.changedId + " draft"),
              () => driver.waited >= 500)
         sentSteps("offline")
+        activityLiveSteps()
+    }
+
+    // With the activity log open, a post written in the program arrives at the log's top as the
+    // server records it, and its detail shows the caption it was given.
+    function activityLiveSteps() {
+        const caption = "Logged live from the end-to-end run"
+        step("the activity log", () => AppState.router.go("/activity"), () => find("Today") !== null, 30000)
+        newPostSteps("logged", caption)
+        step("logged: ready to queue", null, () => {
+            const c = composer()
+            return c.whenText.startsWith("Next free slot: ") && !c.footerFirstIsIssue && !c.media.uploading
+        })
+        step("logged: Add to queue", () => tap("Add to queue"), () => find("Caption") === null)
+        step("logged: the entry arrives at the top", null,
+             () => findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d") !== null, 60000)
+        step("logged: its detail", () => press(findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d")),
+             () => find("Details") !== null && find("+ " + caption) !== null && find("\u2212 \u2014") !== null)
+        step("logged: close the detail", () => tapLast("Done"), () => find("Details") === null)
     }
 
     function screenshots() {
