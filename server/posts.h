@@ -12,6 +12,12 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
+
+// What X charges for publishing the target: one amount in US dollars per paid request (the caption
+// and each non-blank part of its thread), more for a text with a link.
+QList<double> xRequestCosts(const PostTarget &target, const QString &caption);
+
 class EventHub;
 class Router;
 class Scheduler;
@@ -23,7 +29,8 @@ class Tables;
 class PostsApi
 {
 public:
-    PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler);
+    PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler,
+             ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
@@ -53,8 +60,9 @@ private:
     QList<PostMedia> readMedia(const QJsonArray &list, const QString &clientId);
     // Sets the post to be published at `when`, or at the client's next free time when none is given.
     void scheduleAt(Post &post, const std::optional<qint64> &when);
-    // Stores an accepted change: the version goes up by one and devices hear of it.
-    Reply commit(Post &post, int status = 200);
+    // Stores an accepted change: the version goes up by one, the log records it as `action` by the
+    // caller, and devices hear of it.
+    Reply commit(const Request &r, Post &post, const QString &action, int status = 200);
     qint64 now() const;
 
     Store &m_store;
@@ -62,6 +70,7 @@ private:
     Clock &m_clock;
     EventHub &m_events;
     Scheduler &m_scheduler;
+    ActivityLog &m_activity;
 };
 
 } // namespace corvanel::server

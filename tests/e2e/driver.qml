@@ -389,6 +389,7 @@ QtObject {
         step("the server has it", () => log("request: check-post " + driver.changedId + " draft"),
              () => driver.waited >= 500)
         sentSteps("offline")
+        activityLiveSteps()
         clientSteps()
     }
 
@@ -406,6 +407,24 @@ QtObject {
         step("clients: the editor", () => tap("Edit"), () => find("Edit Client") !== null && driver.waited >= 1000)
         step("clients: shoot the editor", () => shoot("client-editor"), () => !pause)
         step("clients: close the editor", () => tapLast("Cancel"), () => find("Edit Client") === null)
+    }
+
+    // With the activity log open, a post written in the program arrives at the log's top as the
+    // server records it, and its detail shows the caption it was given.
+    function activityLiveSteps() {
+        const caption = "Logged live from the end-to-end run"
+        step("the activity log", () => AppState.router.go("/activity"), () => find("Today") !== null, 30000)
+        newPostSteps("logged", caption)
+        step("logged: ready to queue", null, () => {
+            const c = composer()
+            return c.whenText.startsWith("Next free slot: ") && !c.footerFirstIsIssue && !c.media.uploading
+        })
+        step("logged: Add to queue", () => tap("Add to queue"), () => find("Caption") === null)
+        step("logged: the entry arrives at the top", null,
+             () => findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d") !== null, 60000)
+        step("logged: its detail", () => press(findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d")),
+             () => find("Details") !== null && find("+ " + caption) !== null && find("\u2212 \u2014") !== null)
+        step("logged: close the detail", () => tapLast("Done"), () => find("Details") === null)
     }
 
     function screenshots() {
@@ -449,6 +468,7 @@ QtObject {
             composerShots()
             postsScreenshots()
             clientsScreenshots()
+            activityScreenshots()
         }, () => !pause)
     }
 
@@ -547,6 +567,29 @@ QtObject {
              () => AppState.router.overlayStack.length === 1 && find("Back") !== null && driver.waited >= 1000)
         step("shoot the page", () => shoot("post-page-900"), () => !pause)
         step("back", () => tap("Back"), () => AppState.router.overlayStack.length === 0)
+    }
+    function activityScreenshots() {
+        step("the activity log", () => {
+            window.width = 1200
+            AppState.router.go("/activity")
+        }, () => find("Today") !== null && driver.waited >= 1500, 20000)
+        step("shoot the log", () => shoot("activity"), () => !pause)
+        step("open a change", () => press(findPrefix(rootItem(), "Published \u201c")),
+             () => find("Details") !== null && driver.waited >= 800)
+        step("shoot the detail", () => shoot("activity-detail"), () => !pause)
+        step("close the detail", () => tapLast("Done"), () => find("Details") === null && driver.waited >= 500)
+        step("open the filter", () => tap("Filter"), () => find("Sign-ins") !== null && driver.waited >= 800)
+        step("shoot the filter", () => shoot("activity-filter"), () => !pause)
+        step("posts by anyone", () => tapLast("Posts"), () => driver.waited >= 300)
+        step("close the filter", () => tapLast("Done"), () => find("Sign-ins") === null && driver.waited >= 1500)
+        step("shoot the filtered log", () => shoot("activity-filtered"), () => !pause)
+        step("clear the chip", () => tapLast("Posts"), () => driver.waited >= 1000)
+        step("open the export", () => tap("Export"), () => find("Work log") !== null && driver.waited >= 800)
+        step("shoot the export", () => shoot("activity-export"), () => !pause)
+        step("close the export", () => tapLast("Cancel"), () => find("Work log") === null)
+        step("open presence", () => press(findPrefix(rootItem(), "Online now")),
+             () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
+        step("shoot presence", () => shoot("presence"), () => !pause)
     }
     function findSwipe(item) {
         let r = item

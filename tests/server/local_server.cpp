@@ -65,22 +65,34 @@ QString LocalServer::addClient(const QString &name, const QString &timezone) con
 ServerTokens LocalServer::addClientLogin(const QString &clientId, const QString &email)
 {
     const QString password = u"client-password-2025"_s;
+    if (!writeDatabase(u"INSERT INTO users (id, role, email, name, client_id, password_hash, timezone, created_at) "
+                       "VALUES (?, 'client', ?, ?, ?, ?, 'UTC', 0)"_s,
+                       {server::randomHex(), email.toLower(), email, clientId, server::hashPassword(password)}))
+        qWarning("Client login not written");
+    return signIn(email, password);
+}
+
+bool LocalServer::writeDatabase(const QString &statement, const QVariantList &binds) const
+{
+    bool written = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"client-login"_s);
-        db.setDatabaseName(m_dir.filePath(u"corvanel-server.sqlite"_s));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-writer"_s);
+        db.setDatabaseName(databasePath());
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(u"INSERT INTO users (id, role, email, name, client_id, password_hash, timezone, created_at) "
-                      "VALUES (?, 'client', ?, ?, ?, ?, 'UTC', 0)"_s);
-            for (const QVariant &v : QVariantList{server::randomHex(), email.toLower(), email, clientId,
-                                                  server::hashPassword(password)})
+            q.prepare(statement);
+            for (const QVariant &v : binds)
                 q.addBindValue(v);
-            if (!q.exec())
-                qWarning("Client login not written");
+            written = q.exec();
         }
     }
-    QSqlDatabase::removeDatabase(u"client-login"_s);
-    return signIn(email, password);
+    QSqlDatabase::removeDatabase(u"test-writer"_s);
+    return written;
+}
+
+QString LocalServer::databasePath() const
+{
+    return m_dir.filePath(u"corvanel-server.sqlite"_s);
 }
 
 QString LocalServer::url(const QString &path) const

@@ -55,6 +55,10 @@ public:
     // A person at the client, kept to that one client, signed in. The server has no call that makes
     // client logins yet, so the login is written into its database as that call would.
     ServerTokens addClientLogin(const QString &clientId, const QString &email);
+    // Runs one statement on the server's database file from outside the server, as someone with
+    // access to the file could. False when it fails.
+    bool writeDatabase(const QString &statement, const QVariantList &binds = {}) const;
+    QString databasePath() const;
 
     ManualClock clock;
     ServerTokens owner;
