@@ -30,6 +30,11 @@ QString InboxListModel::idAt(int row) const
     return row >= 0 && row < count() ? rows().at(row).id : QString();
 }
 
+InboxThread InboxListModel::rowAt(int row) const
+{
+    return row >= 0 && row < count() ? rows().at(row) : InboxThread();
+}
+
 QCoro::Task<InboxListModel::Page> InboxListModel::fetchPage(QString /*cursor*/)
 {
     // The store outlives the model; what is asked is copied before the wait.

@@ -30,6 +30,7 @@ public:
     // Reads the query's threads, unless it is the one shown.
     void setQuery(const InboxQuery &query);
     Q_INVOKABLE QString idAt(int row) const;
+    Q_INVOKABLE corvanel::InboxThread rowAt(int row) const;
 
 protected:
     bool canRead() const override { return m_query.has_value(); }
