@@ -393,6 +393,7 @@ QtObject {
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
             postsScreenshots()
+            inboxScreenshots()
         }, () => !pause)
     }
 
@@ -491,6 +492,23 @@ QtObject {
              () => AppState.router.overlayStack.length === 1 && find("Back") !== null && driver.waited >= 1000)
         step("shoot the page", () => shoot("post-page-900"), () => !pause)
         step("back", () => tap("Back"), () => AppState.router.overlayStack.length === 0)
+    }
+    function inboxRow() {
+        return findPrefix(rootItem(), "Comment from") || findPrefix(rootItem(), "Message from")
+    }
+    function inboxScreenshots() {
+        step("the inbox at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/inbox")
+        }, () => segmentChosen("To do") && inboxRow() !== null, 20000)
+        settledShot("inbox-todo")
+        step("open a conversation", () => press(inboxRow()), () => find("Mark handled") !== null && driver.waited >= 1000)
+        settledShot("inbox-thread")
+        step("close it", () => tapLast("Done"), () => find("Mark handled") === null)
+        step("the handled ones", () => chooseSegment("Handled"), () => segmentChosen("Handled") && inboxRow() !== null)
+        settledShot("inbox-handled")
+        step("the inbox at 600", () => { window.width = 600; chooseSegment("To do") }, () => inboxRow() !== null)
+        settledShot("inbox-600")
     }
     function findSwipe(item) {
         let r = item

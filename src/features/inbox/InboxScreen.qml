@@ -1,7 +1,5 @@
 import QtQuick
-import QtQuick.Controls
 import Corvanel.Design
-import Corvanel.State
 import Corvanel.Clients
 import Corvanel.Inbox
 
@@ -21,6 +19,18 @@ LargeTitlePage {
         onNotice: (message, error) => Feedback.showNotice(message, error)
     }
     readonly property var list: screen.list
+    // A list read from the start (another status, label or client) shows from its top: the list
+    // keeps its first row in place when the placeholders above it go, which would leave the
+    // filters scrolled out of sight.
+    property bool wasLoading: true
+    Connections {
+        target: page.list
+        function onStateChanged() {
+            if (page.wasLoading && !page.list.loading)
+                Qt.callLater(() => { page.flickable.contentY = page.flickable.originY })
+            page.wasLoading = page.list.loading
+        }
+    }
 
     // Row times move on with the clock.
     property int minute: 0
@@ -31,8 +41,14 @@ LargeTitlePage {
         onTriggered: page.minute++
     }
 
+    // The row the keyboard is on; none until a key is pressed.
+    property int cursor: -1
+    function moveCursor(by) {
+        cursor = Math.max(0, Math.min(page.flickable.count - 1, cursor + by))
+        page.flickable.positionViewAtIndex(cursor, ListView.Contain)
+    }
     function openCurrent() {
-        const id = page.list.idAt(page.flickable.currentIndex)
+        const id = page.list.idAt(page.cursor)
         if (id !== "")
             screen.openThread(id)
     }
@@ -43,8 +59,8 @@ LargeTitlePage {
         width: 0
         height: 0
         focus: true
-        Keys.onUpPressed: page.flickable.currentIndex = Math.max(0, page.flickable.currentIndex - 1)
-        Keys.onDownPressed: page.flickable.currentIndex = Math.min(page.flickable.count - 1, page.flickable.currentIndex + 1)
+        Keys.onUpPressed: page.moveCursor(-1)
+        Keys.onDownPressed: page.moveCursor(1)
         Keys.onReturnPressed: page.openCurrent()
         Keys.onEnterPressed: page.openCurrent()
     }
@@ -148,14 +164,9 @@ LargeTitlePage {
     delegate: Item {
         id: slot
         required property int index
-        required property var model
+        required property var thread
         readonly property bool first: index === 0
         readonly property bool last: index === ListView.view.count - 1
-        // Read again whenever the row's object changes.
-        readonly property var thread: {
-            const changed = slot.model.json
-            return changed !== undefined ? page.list.rowAt(slot.index) : null
-        }
 
         width: ListView.view.width
         height: row.implicitHeight + (last ? 40 : 0)
@@ -182,9 +193,9 @@ LargeTitlePage {
                 when: page.minute >= 0 ? screen.when(slot.thread.at) : ""
                 meta: screen.metaOf(slot.thread)
                 accessibleName: page.minute >= 0 ? screen.accessibleNameOf(slot.thread) : ""
-                current: slot.ListView.isCurrentItem && keys.activeFocus
+                current: page.cursor === slot.index && keys.activeFocus
                 onOpened: {
-                    page.flickable.currentIndex = slot.index
+                    page.cursor = slot.index
                     screen.openThread(slot.thread.id)
                 }
             }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Corvanel.Design
-import Corvanel.State
 import Corvanel.Inbox
 
 // One conversation: its messages, the post it is about, and what staff do with it (reply, label,

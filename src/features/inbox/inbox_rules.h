@@ -36,8 +36,6 @@ class InboxThread
     Q_PROPERTY(QString context READ context CONSTANT)
     Q_PROPERTY(bool isDm READ isDm CONSTANT)
     Q_PROPERTY(QString initial READ initial CONSTANT)
-    // The object as received: a row's views follow its changes through it.
-    Q_PROPERTY(QJsonObject json READ json CONSTANT)
 
 public:
     InboxThread() = default;

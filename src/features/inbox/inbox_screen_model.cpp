@@ -30,9 +30,26 @@ QString InboxListModel::idAt(int row) const
     return row >= 0 && row < count() ? rows().at(row).id : QString();
 }
 
-InboxThread InboxListModel::rowAt(int row) const
+QVariant InboxListModel::data(const QModelIndex &index, int role) const
 {
-    return row >= 0 && row < count() ? rows().at(row) : InboxThread();
+    if (role == ThreadRole && checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant::fromValue(rows().at(index.row()));
+    return ServerList::data(index, role);
+}
+
+QHash<int, QByteArray> InboxListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = ServerList::roleNames();
+    names.insert(ThreadRole, "thread");
+    return names;
+}
+
+QList<int> InboxListModel::changedRoles(const InboxThread &before, const InboxThread &after) const
+{
+    QList<int> roles = ServerList::changedRoles(before, after);
+    if (!roles.isEmpty())
+        roles.append(ThreadRole);
+    return roles;
 }
 
 QCoro::Task<InboxListModel::Page> InboxListModel::fetchPage(QString /*cursor*/)

@@ -24,17 +24,23 @@ class InboxListModel : public ServerList<InboxThread>
     QML_UNCREATABLE("The inbox screen makes its list")
 
 public:
+    // Besides one role per property of the thread, "thread": the whole thread, for a row's view.
+    static constexpr int ThreadRole = Qt::UserRole + 500;
+
     InboxListModel(InboxStore &store, QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     const std::optional<InboxQuery> &query() const { return m_query; }
     // Reads the query's threads, unless it is the one shown.
     void setQuery(const InboxQuery &query);
     Q_INVOKABLE QString idAt(int row) const;
-    Q_INVOKABLE corvanel::InboxThread rowAt(int row) const;
 
 protected:
     bool canRead() const override { return m_query.has_value(); }
     QCoro::Task<Page> fetchPage(QString cursor) override;
+    QList<int> changedRoles(const InboxThread &before, const InboxThread &after) const override;
 
 private:
     QPointer<InboxStore> m_store;
