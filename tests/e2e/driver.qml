@@ -351,6 +351,57 @@ QtObject {
         step("the server has it", () => log("request: check-post " + driver.changedId + " draft"),
              () => driver.waited >= 500)
         sentSteps("offline")
+        inboxSteps()
+    }
+
+    // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
+    function openCount() {
+        const pill = findPrefix(rootItem(), "All, ")
+        return pill ? parseInt(pill.Accessible.name.slice(5)) : -1
+    }
+    function inboxRows() {
+        return findAllPrefix(rootItem(), "Comment from ", []).concat(findAllPrefix(rootItem(), "Message from ", []))
+    }
+    property int inboxTry: 0
+    property string inboxAuthor
+    property int inboxOpen: -1
+    readonly property string inboxReply: "Thanks, we will be in touch."
+
+    // A conversation that can be answered is labelled, answered and marked handled: it leaves "To do",
+    // the count drops, and the server holds all three changes.
+    function inboxSteps() {
+        step("the inbox", () => AppState.router.go("/inbox"),
+             () => segmentChosen("To do") && inboxRows().length > 0 && openCount() > 0, 30000)
+        step("open a conversation that can be answered", () => {
+            driver.inboxOpen = openCount()
+            press(inboxRows()[0])
+        }, () => {
+            if (find("Mark handled") === null)
+                return false
+            if (find("Send") !== null) {
+                const name = inboxRows()[driver.inboxTry].Accessible.name
+                driver.inboxAuthor = name.slice(name.indexOf(" from ") + 6, name.indexOf(", "))
+                return true
+            }
+            tapLast("Done")
+            driver.inboxTry += 1
+            press(inboxRows()[driver.inboxTry])
+            return false
+        }, 60000)
+        step("label it a lead", () => tapLast("Lead"),
+             () => findAll(rootItem(), "Lead", []).some(item => item.Accessible.checked))
+        step("answer it", () => {
+            type(find("Write a reply") !== null ? "Write a reply" : "Write a message", driver.inboxReply)
+            tapLast("Send")
+        }, () => Feedback.noticeMessage === "Sent")
+        step("mark it handled", () => tap("Mark handled"),
+             () => Feedback.noticeMessage === "Marked handled" && find("Move back to to do") !== null)
+        step("it leaves To do and the count drops", () => tapLast("Done"),
+             () => openCount() === driver.inboxOpen - 1
+                   && !inboxRows().some(row => row.Accessible.name.startsWith("Comment from " + driver.inboxAuthor + ",")
+                                               || row.Accessible.name.startsWith("Message from " + driver.inboxAuthor + ",")))
+        step("the server has it", () => log("request: check-inbox " + driver.inboxAuthor + " " + driver.inboxReply),
+             () => driver.waited >= 500)
     }
 
     function screenshots() {
