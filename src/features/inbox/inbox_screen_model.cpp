@@ -69,6 +69,7 @@ InboxScreenModel::InboxScreenModel(QObject *parent) : InboxScreenModel(AppState:
 InboxScreenModel::InboxScreenModel(AppState &state, QObject *parent)
     : QObject(parent), m_state(&state), m_store(InboxStore::of(state)), m_list(m_store, this)
 {
+    m_store.watch();
     connect(&m_store, &InboxStore::choiceChanged, this, [this] {
         Q_EMIT choiceChanged();
         Q_EMIT emptyChanged();
@@ -107,6 +108,13 @@ InboxScreenModel::InboxScreenModel(AppState &state, QObject *parent)
     m_clientId = state.selectedClientId()->id();
     followQuery();
     readCounts();
+}
+
+InboxScreenModel::~InboxScreenModel()
+{
+    // The store goes with the state, which may have begun to go first.
+    if (m_state)
+        m_store.unwatch();
 }
 
 void InboxScreenModel::followQuery()

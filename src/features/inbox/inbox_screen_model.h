@@ -73,6 +73,7 @@ public:
     // On the state main made.
     explicit InboxScreenModel(QObject *parent = nullptr);
     InboxScreenModel(AppState &state, QObject *parent = nullptr);
+    ~InboxScreenModel() override;
 
     InboxListModel *list() { return &m_list; }
     const QString &status() const { return m_store.status(); }

@@ -88,6 +88,16 @@ void InboxStore::refresh()
     Q_EMIT refreshed();
 }
 
+void InboxStore::unwatch()
+{
+    if (--m_watchers > 0)
+        return;
+    ++m_generation;
+    m_threads.clear();
+    m_counts.clear();
+    m_shownIds.clear();
+}
+
 std::optional<QString> InboxStore::neighbour(const QString &id, int step) const
 {
     const qsizetype at = m_shownIds.indexOf(id);

@@ -21,8 +21,8 @@ class AppState;
 using InboxCounts = QHash<QString, int>;
 
 // What the inbox keeps for the life of the application state: the chosen status and label, the lists
-// and counts read so far (per query and client, until a refresh discards them), and the order of the
-// list on show, which the conversation sheet steps through.
+// and counts read so far (per query and client, until a refresh discards them or no screen watches
+// them any more), and the order of the list on show, which the conversation sheet steps through.
 class InboxStore : public QObject
 {
     Q_OBJECT
@@ -44,6 +44,10 @@ public:
     QCoro::Task<InboxCounts> counts(std::optional<QString> clientId);
     // Forgets every list and count read, and tells the screens to read what they show again.
     void refresh();
+    // A screen that shows lists and counts comes and goes. Only a screen on show hears of changes, so
+    // what was read is forgotten when the last one goes.
+    void watch() { ++m_watchers; }
+    void unwatch();
 
     // The ids of the list on show, in its order.
     void setShownIds(QStringList ids) { m_shownIds = std::move(ids); }
@@ -63,6 +67,7 @@ private:
     // Grows with every refresh: an answer asked for before one is not kept.
     quint64 m_generation = 0;
     QStringList m_shownIds;
+    int m_watchers = 0;
 };
 
 } // namespace corvanel

@@ -2,6 +2,7 @@
 // demo workspace: counts on the pills, "Check now", replies, and a thread handled from the sheet.
 #include "core/clock.h"
 #include "data/api/api_client.h"
+#include "data/api/live_events.h"
 #include "data/api/task_outcome.h"
 #include "data/api/token_store.h"
 #include "data/cache/app_db.h"
@@ -73,6 +74,11 @@ private:
                 return InboxThread(item.toObject());
         }
         return {};
+    }
+
+    int setStatusOnServer(const QString &id, const QString &status) const
+    {
+        return m_server->asOwner("PATCH", u"/api/inbox/"_s + id, QJsonObject{{u"status"_s, status}}).status;
     }
 
     std::unique_ptr<ThreadSheetModel> openSheet(const QString &id)
@@ -238,6 +244,36 @@ private Q_SLOTS:
         sheet->toggleHandled();
         QVERIFY(QTest::qWaitFor([&] { return screen.list()->indexOfKey(first.id) >= 0; }, 10000));
         QCOMPARE(notices->last().message, u"Moved back to to do"_s);
+    }
+
+    // A change made elsewhere: a screen that hears no event keeps showing what was read (a second
+    // screen shares it), until no screen watches the inbox; then it is read afresh. With the live
+    // events on, the screen on show reads it again at once.
+    void changesMadeElsewhere()
+    {
+        InboxStore::of(*m_state).setStatus(u"open"_s);
+        InboxStore::of(*m_state).setLabel(u"all"_s);
+        QString id;
+        {
+            InboxScreenModel screen(*m_state);
+            QVERIFY(settled(screen));
+            id = screen.list()->idAt(0);
+            QCOMPARE(setStatusOnServer(id, u"handled"_s), 200);
+            InboxScreenModel second(*m_state);
+            QVERIFY(settled(second));
+            QVERIFY(second.list()->indexOfKey(id) >= 0);
+        }
+        InboxScreenModel later(*m_state);
+        QVERIFY(settled(later));
+        QVERIFY(later.list()->indexOfKey(id) < 0);
+        QCOMPARE(setStatusOnServer(id, u"open"_s), 200);
+
+        m_state->live().start();
+        QVERIFY(QTest::qWaitFor([&] { return later.list()->indexOfKey(id) >= 0; }, 10000));
+        QCOMPARE(setStatusOnServer(id, u"handled"_s), 200);
+        QVERIFY(QTest::qWaitFor([&] { return later.list()->indexOfKey(id) < 0; }, 10000));
+        m_state->live().stop();
+        QCOMPARE(setStatusOnServer(id, u"open"_s), 200);
     }
 
     // J and K walk the list on show without closing the sheet, and stop at its ends.
