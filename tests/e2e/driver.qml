@@ -359,6 +359,7 @@ QtObject {
         const pill = findPrefix(rootItem(), "All, ")
         return pill ? parseInt(pill.Accessible.name.slice(5)) : -1
     }
+    function replyField() { return find("Write a reply") || find("Write a message") }
     function inboxRows() {
         return findAllPrefix(rootItem(), "Comment from ", []).concat(findAllPrefix(rootItem(), "Message from ", []))
     }
@@ -388,13 +389,17 @@ QtObject {
             press(inboxRows()[driver.inboxTry])
             return false
         }, 60000)
-        step("label it a lead", () => tapLast("Lead"),
+        // The keys of the sheet: 2 labels it a lead, R goes to the reply, Ctrl+Enter sends, E handles it.
+        step("label it a lead with 2", () => log("request: key 2"),
              () => findAll(rootItem(), "Lead", []).some(item => item.Accessible.checked))
-        step("answer it", () => {
-            type(find("Write a reply") !== null ? "Write a reply" : "Write a message", driver.inboxReply)
-            tapLast("Send")
-        }, () => Feedback.noticeMessage === "Sent")
-        step("mark it handled", () => tap("Mark handled"),
+        step("R goes to the reply", () => log("request: key r"), () => replyField() !== null && replyField().activeFocus)
+        step("answer it with Ctrl+Enter", () => {
+            replyField().text = driver.inboxReply
+            log("request: key ctrl+Return")
+        }, () => Feedback.noticeMessage === "Sent" && replyField().text === "")
+        step("Escape leaves the reply, not the sheet", () => log("request: key Escape"),
+             () => !replyField().activeFocus && find("Mark handled") !== null && driver.waited >= 300)
+        step("mark it handled with E", () => log("request: key e"),
              () => Feedback.noticeMessage === "Marked handled" && find("Move back to to do") !== null)
         step("it leaves To do and the count drops", () => tapLast("Done"),
              () => openCount() === driver.inboxOpen - 1

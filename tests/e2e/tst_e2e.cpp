@@ -102,9 +102,11 @@ private Q_SLOTS:
                 if (!line.contains(u"E2E "_s))
                     continue;
                 qInfo().noquote() << line;
-                if (line.endsWith(u"E2E request: key ctrl+2"_s)) {
+                if (const qsizetype at = line.indexOf(u"E2E request: key "_s); at >= 0) {
+                    // "key <keys>", as xdotool names them ("ctrl+2", "e", "ctrl+Return").
+                    const QString keys = line.mid(at + 17);
                     const int rc = QProcess::execute(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s,
-                                                                    u"windowfocus"_s, u"--sync"_s, u"key"_s, u"ctrl+2"_s});
+                                                                    u"windowfocus"_s, u"--sync"_s, u"key"_s, keys});
                     QCOMPARE(rc, 0);
                 } else if (line.endsWith(u"E2E request: stop-server"_s)) {
                     server.stop();

@@ -94,6 +94,12 @@ AdaptiveSheet {
     contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: 600
 
+        // Where the keyboard rests when it leaves the reply field, so that the sheet's keys work.
+        Item {
+            id: keySink
+            focus: true
+        }
+
         SkeletonList {
             visible: conv.loading
             width: parent.width
@@ -240,7 +246,15 @@ AdaptiveSheet {
                         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                         TextArea {
                             id: reply
-                            text: conv.replyText
+                            // Kept in step both ways without a binding, which typing would break.
+                            Component.onCompleted: text = conv.replyText
+                            Connections {
+                                target: conv
+                                function onReplyTextChanged() {
+                                    if (reply.text !== conv.replyText)
+                                        reply.text = conv.replyText
+                                }
+                            }
                             placeholderText: sheet.thread.isDm ? "Write a message" : "Write a reply"
                             font: Theme.text.body.font
                             wrapMode: TextEdit.Wrap
@@ -259,7 +273,15 @@ AdaptiveSheet {
                                 if (text !== conv.replyText)
                                     conv.replyText = text
                             }
-                            Keys.onEscapePressed: sheet.forceActiveFocus()
+                            Keys.onEscapePressed: keySink.forceActiveFocus()
+                            // The field would take Ctrl+Enter as a new line before the sheet's key.
+                            Keys.onPressed: (event) => {
+                                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                        && (event.modifiers & Qt.ControlModifier)) {
+                                    event.accepted = true
+                                    conv.send()
+                                }
+                            }
                         }
                     }
                 }
