@@ -373,10 +373,12 @@ QtObject {
     function inboxSteps() {
         step("the inbox", () => AppState.router.go("/inbox"),
              () => segmentChosen("To do") && inboxRows().length > 0 && openCount() > 0, 30000)
-        step("open a conversation that can be answered", () => {
+        // Down goes to the first row and Return opens it; when it cannot be answered, the next row.
+        step("Down goes to the first row", () => {
             driver.inboxOpen = openCount()
-            press(inboxRows()[0])
-        }, () => {
+            log("request: key Down")
+        }, () => driver.waited >= 300)
+        step("Return opens a conversation that can be answered", () => log("request: key Return"), () => {
             if (find("Mark handled") === null)
                 return false
             if (find("Send") !== null) {

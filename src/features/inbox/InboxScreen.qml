@@ -26,6 +26,8 @@ LargeTitlePage {
     Connections {
         target: page.list
         function onStateChanged() {
+            if (page.list.loading)
+                page.cursor = -1
             if (page.wasLoading && !page.list.loading)
                 Qt.callLater(() => { page.flickable.contentY = page.flickable.originY })
             page.wasLoading = page.list.loading
@@ -53,19 +55,26 @@ LargeTitlePage {
             screen.openThread(id)
     }
 
-    // Up and Down move through the list, Return opens the thread.
-    Item {
-        id: keys
-        width: 0
-        height: 0
-        focus: true
-        Keys.onUpPressed: page.moveCursor(-1)
-        Keys.onDownPressed: page.moveCursor(1)
-        Keys.onReturnPressed: page.openCurrent()
-        Keys.onEnterPressed: page.openCurrent()
+    // Up and Down move through the list, Return opens the thread the keyboard is on. Window keys, so
+    // that they work wherever the focus rests; a sheet above the page turns them off.
+    Shortcut {
+        sequence: "Up"
+        context: Qt.WindowShortcut
+        enabled: page.visible && page.flickable.count > 0
+        onActivated: page.moveCursor(-1)
     }
-    Component.onCompleted: keys.forceActiveFocus()
-    onVisibleChanged: if (visible) keys.forceActiveFocus()
+    Shortcut {
+        sequence: "Down"
+        context: Qt.WindowShortcut
+        enabled: page.visible && page.flickable.count > 0
+        onActivated: page.moveCursor(1)
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        context: Qt.WindowShortcut
+        enabled: page.visible && page.cursor >= 0 && page.cursor < page.flickable.count
+        onActivated: page.openCurrent()
+    }
 
     leading: ClientSwitcherButton {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
@@ -193,7 +202,7 @@ LargeTitlePage {
                 when: page.minute >= 0 ? screen.when(slot.thread.at) : ""
                 meta: screen.metaOf(slot.thread)
                 accessibleName: page.minute >= 0 ? screen.accessibleNameOf(slot.thread) : ""
-                current: page.cursor === slot.index && keys.activeFocus
+                current: page.cursor === slot.index
                 onOpened: {
                     page.cursor = slot.index
                     screen.openThread(slot.thread.id)
