@@ -395,6 +395,8 @@ QtObject {
         step("label it a lead with 2", () => log("request: key 2"),
              () => findAll(rootItem(), "Lead", []).some(item => item.Accessible.checked))
         step("R goes to the reply", () => log("request: key r"), () => replyField() !== null && replyField().activeFocus)
+        step("the reply stops at its limit", () => { replyField().text = "a".repeat(2300) },
+             () => replyField().text.length === (find("Write a message") !== null ? 1000 : 2200))
         step("answer it with Ctrl+Enter", () => {
             replyField().text = driver.inboxReply
             log("request: key ctrl+Return")

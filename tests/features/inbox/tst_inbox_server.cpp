@@ -215,6 +215,35 @@ private Q_SLOTS:
         QCOMPARE(sheet->replyText(), u"Sorry about that"_s);
     }
 
+    // A comment hidden and shown again, each with its notice; a hidden comment takes no reply. A direct
+    // message cannot be hidden, and nothing is asked for it.
+    void hideAndUnhide()
+    {
+        const InboxThread comment = firstThread([](const QJsonObject &t) {
+            return t[u"kind"_s] == u"comment"_s && !t[u"hidden"_s].toBool() && t[u"can_reply"_s].toBool();
+        });
+        QVERIFY(!comment.id.isEmpty());
+        auto sheet = openSheet(comment.id);
+        const QList<Shown> *notices = collect(*sheet);
+        sheet->toggleHidden();
+        QVERIFY(QTest::qWaitFor([&] { return sheet->thread().hidden(); }, 10000));
+        QCOMPARE(notices->last().message, u"Hidden from everyone but its author"_s);
+        QVERIFY(!sheet->canReply());
+        QVERIFY(!sheet->replyNote().isEmpty());
+        sheet->toggleHidden();
+        QVERIFY(QTest::qWaitFor([&] { return !sheet->thread().hidden(); }, 10000));
+        QCOMPARE(notices->last().message, u"Visible again"_s);
+        QVERIFY(sheet->canReply());
+
+        const InboxThread dm = firstThread([](const QJsonObject &t) { return t[u"kind"_s] == u"dm"_s; });
+        auto dmSheet = openSheet(dm.id);
+        const QList<Shown> *dmNotices = collect(*dmSheet);
+        dmSheet->toggleHidden();
+        QTest::qWait(200);
+        QVERIFY(dmNotices->isEmpty());
+        QVERIFY(!dmSheet->thread().hidden());
+    }
+
     // Labelled, then marked handled from the sheet: it leaves "To do" behind the sheet, the counts drop,
     // and it is back once moved back to to do.
     void handledLeavesToDo()
