@@ -208,6 +208,27 @@ QString threadMeta(const InboxThread &thread, const QString &clientName)
     return meta;
 }
 
+std::optional<QString> neighbourOf(const QStringList &shown, const QStringList &seen, const QString &id, int step)
+{
+    if (step == 0)
+        return std::nullopt;
+    const qsizetype at = shown.indexOf(id);
+    if (at >= 0) {
+        const qsizetype next = at + step;
+        return next >= 0 && next < shown.size() ? std::optional<QString>(shown.at(next)) : std::nullopt;
+    }
+    const qsizetype was = seen.indexOf(id);
+    if (was < 0)
+        return std::nullopt;
+    const int direction = step > 0 ? 1 : -1;
+    int left = step * direction;
+    for (qsizetype i = was + direction; i >= 0 && i < seen.size(); i += direction) {
+        if (shown.contains(seen.at(i)) && --left == 0)
+            return seen.at(i);
+    }
+    return std::nullopt;
+}
+
 int replyLimit(bool isDm)
 {
     return isDm ? 1000 : 2200;

@@ -118,6 +118,12 @@ QString threadAccessibleName(const InboxThread &thread, const QString &when);
 // The row's line under the text: "DM to @shop · Bloom · hidden".
 QString threadMeta(const InboxThread &thread, const QString &clientName);
 
+// The thread `step` places from `id` in the list on show (`shown`), for stepping through it from the
+// conversation sheet. A thread no longer listed (just handled, say) is found in the order seen
+// before (`seen`), and its neighbours are the listed threads around where it stood. None past
+// either end.
+std::optional<QString> neighbourOf(const QStringList &shown, const QStringList &seen, const QString &id, int step);
+
 // The longest reply a conversation takes, in characters as a person sees them.
 int replyLimit(bool isDm);
 // The text cut to the first `limit` characters as a person sees them.

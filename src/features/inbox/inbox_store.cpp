@@ -98,15 +98,4 @@ void InboxStore::unwatch()
     m_shownIds.clear();
 }
 
-std::optional<QString> InboxStore::neighbour(const QString &id, int step) const
-{
-    const qsizetype at = m_shownIds.indexOf(id);
-    if (at < 0)
-        return std::nullopt;
-    const qsizetype next = at + step;
-    if (next < 0 || next >= m_shownIds.size())
-        return std::nullopt;
-    return m_shownIds.at(next);
-}
-
 } // namespace corvanel

@@ -51,8 +51,7 @@ public:
 
     // The ids of the list on show, in its order.
     void setShownIds(QStringList ids) { m_shownIds = std::move(ids); }
-    // The thread `step` places from `id` in the list on show; none past either end.
-    std::optional<QString> neighbour(const QString &id, int step) const;
+    const QStringList &shownIds() const { return m_shownIds; }
 
 Q_SIGNALS:
     void choiceChanged();

@@ -23,6 +23,7 @@ void ThreadSheetModel::setThreadId(const QString &id)
         return;
     m_threadId = id;
     m_json = {};
+    noteOrder();
     setReplyText(QString());
     Q_EMIT threadIdChanged();
     reload();
@@ -111,6 +112,7 @@ QCoro::Task<> ThreadSheetModel::load()
     m_error = error;
     if (!failed)
         m_json = json;
+    noteOrder();
     Q_EMIT stateChanged();
 }
 
@@ -202,11 +204,20 @@ void ThreadSheetModel::openPost() const
         SignInWindow::open(url);
 }
 
+void ThreadSheetModel::noteOrder()
+{
+    if (!m_state)
+        return;
+    if (const QStringList &shown = InboxStore::of(*m_state).shownIds(); shown.contains(m_threadId))
+        m_seen = shown;
+}
+
 bool ThreadSheetModel::step(int by)
 {
     if (!m_state)
         return false;
-    const auto next = InboxStore::of(*m_state).neighbour(m_threadId, by);
+    noteOrder();
+    const auto next = neighbourOf(InboxStore::of(*m_state).shownIds(), m_seen, m_threadId, by);
     if (!next)
         return false;
     setThreadId(*next);

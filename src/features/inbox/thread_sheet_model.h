@@ -75,7 +75,8 @@ public:
     QCoro::Task<> sendTask();
     // "Open post": the post commented on, in the browser, when it is a web address.
     Q_INVOKABLE void openPost() const;
-    // The next (1) or previous (-1) thread of the list on show; false past its ends.
+    // The next (1) or previous (-1) thread of the list on show, even once this one has left it;
+    // false past its ends.
     Q_INVOKABLE bool step(int by);
     // The text cut to what the reply field takes.
     Q_INVOKABLE QString fitReply(const QString &text) const;
@@ -94,6 +95,8 @@ private:
     QCoro::Task<bool> act(QByteArray verb, QString path, QJsonObject body, QString done,
                           std::function<void()> succeeded = {});
     void change(QByteArray verb, QString suffix, QJsonObject body, QString done);
+    // Keeps the list's order while this conversation is in it.
+    void noteOrder();
 
     QPointer<AppState> m_state;
     QString m_threadId;
@@ -104,6 +107,8 @@ private:
     QString m_replyText;
     bool m_sending = false;
     LatestCall m_reading;
+    // The list on show as last seen with this conversation in it.
+    QStringList m_seen;
 };
 
 } // namespace corvanel

@@ -161,6 +161,33 @@ private Q_SLOTS:
         QCOMPARE(checkNotice(3), u"3 new"_s);
     }
 
+    void neighbours_data()
+    {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("next"); // empty: none
+        const QStringList seen{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+        const QStringList withoutB{u"a"_s, u"c"_s, u"d"_s};
+        QTest::newRow("next") << seen << u"b"_s << 1 << u"c"_s;
+        QTest::newRow("previous") << seen << u"b"_s << -1 << u"a"_s;
+        QTest::newRow("past the end") << seen << u"d"_s << 1 << QString();
+        QTest::newRow("past the start") << seen << u"a"_s << -1 << QString();
+        QTest::newRow("gone: the one after where it stood") << withoutB << u"b"_s << 1 << u"c"_s;
+        QTest::newRow("gone: the one before") << withoutB << u"b"_s << -1 << u"a"_s;
+        QTest::newRow("gone, and the rest too") << QStringList{u"a"_s} << u"b"_s << 1 << QString();
+        QTest::newRow("never seen") << seen << u"x"_s << 1 << QString();
+    }
+    void neighbours()
+    {
+        QFETCH(QStringList, shown);
+        QFETCH(QString, id);
+        QFETCH(int, step);
+        QFETCH(QString, next);
+        const QStringList seen{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+        QCOMPARE(neighbourOf(shown, seen, id, step).value_or(QString()), next);
+    }
+
     void replyLimit_data()
     {
         QTest::addColumn<bool>("dm");

@@ -269,6 +269,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return screen.counts()->value(u"all"_s) == openBefore - 1; }, 10000));
         QCOMPARE(screen.counts()->value(u"lead"_s), leadsBefore - 1);
         QCOMPARE(notices->last().message, u"Marked handled"_s);
+        // J from the handled one goes on to the thread that followed it.
+        const QString following = screen.list()->idAt(0);
+        QVERIFY(sheet->step(1));
+        QCOMPARE(sheet->threadId(), following);
+        QVERIFY(QTest::qWaitFor([&] { return !sheet->loading(); }, 10000));
+        sheet->setThreadId(first.id);
+        QVERIFY(QTest::qWaitFor([&] { return sheet->thread().id == first.id; }, 10000));
 
         sheet->toggleHandled();
         QVERIFY(QTest::qWaitFor([&] { return screen.list()->indexOfKey(first.id) >= 0; }, 10000));
