@@ -405,6 +405,9 @@ QtObject {
              () => !replyField().activeFocus && find("Mark handled") !== null && driver.waited >= 300)
         step("mark it handled with E", () => log("request: key e"),
              () => Feedback.noticeMessage === "Marked handled" && find("Move back to to do") !== null)
+        // The handled one has left the list; J goes on to the one that followed it, still to do.
+        step("J goes on to the next conversation", () => log("request: key j"),
+             () => find("Mark handled") !== null && find("Move back to to do") === null)
         step("it leaves To do and the count drops", () => tapLast("Done"),
              () => openCount() === driver.inboxOpen - 1
                    && !inboxRows().some(row => row.Accessible.name.startsWith("Comment from " + driver.inboxAuthor + ",")
