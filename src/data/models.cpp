@@ -239,179 +239,135 @@ std::optional<quint32> parseHex(QStringView text)
 
 // ---------------------------------------------------------------------------------------------------
 // Reading and writing JSON
+//
+// Each record is one table of its members and their keys, read and written by the same table.
+// QJsonObject keeps its keys sorted, so the order of a table is the order in which members are read
+// (and a bad one reported), not the order of the text written.
 
 namespace {
 
-QJsonValue orNull(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
+using namespace Qt::Literals::StringLiterals;
 
-QJsonValue orNull(const std::optional<int> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
+const auto mediaBriefFields = std::tuple{
+    field("kind"_L1, &MediaBrief::kind),
+    field("storage_key"_L1, &MediaBrief::storageKey),
+    field("thumb_key"_L1, &MediaBrief::thumbKey),
+    field("width"_L1, &MediaBrief::width),
+    field("height"_L1, &MediaBrief::height),
+};
 
-QJsonValue orNull(const std::optional<Timestamp> &v)
-{
-    return v ? QJsonValue(v->toIso()) : QJsonValue(QJsonValue::Null);
-}
+const auto postMediaFields = std::tuple{
+    field("media_id"_L1, &PostMedia::mediaId),
+    field("position"_L1, &PostMedia::position),
+    field("crop"_L1, &PostMedia::crop),
+    field("item"_L1, &PostMedia::item),
+};
 
-template <typename R> QJsonArray toJsonArray(const QList<R> &records)
-{
-    QJsonArray array;
-    for (const R &r : records)
-        array.append(r.toJson());
-    return array;
-}
+const auto postTargetFields = std::tuple{
+    fieldOr("id"_L1, &PostTarget::id, QString()),
+    field("account_id"_L1, &PostTarget::accountId),
+    field("caption_override"_L1, &PostTarget::captionOverride),
+    field("options"_L1, &PostTarget::options),
+    fieldOr("status"_L1, &PostTarget::status, u"pending"_s),
+    field("platform_post_id"_L1, &PostTarget::platformPostId),
+    field("permalink"_L1, &PostTarget::permalink),
+    field("error_message"_L1, &PostTarget::errorMessage),
+    field("published_at"_L1, &PostTarget::publishedAt),
+};
+
+const auto approvalFields = std::tuple{
+    field("decision"_L1, &Approval::decision),
+    fieldOr("comment"_L1, &Approval::comment, QString()),
+    field("at"_L1, &Approval::at),
+};
+
+const auto postFields = std::tuple{
+    field("id"_L1, &Post::id),
+    field("client_id"_L1, &Post::clientId),
+    field("status"_L1, &Post::status),
+    fieldOr("caption"_L1, &Post::caption, QString()),
+    fieldOr("timezone"_L1, &Post::timezone, u"UTC"_s),
+    fieldOr("version"_L1, &Post::version, 1),
+    field("created_at"_L1, &Post::createdAt),
+    field("updated_at"_L1, &Post::updatedAt),
+    field("scheduled_at"_L1, &Post::scheduledAt),
+    field("published_at"_L1, &Post::publishedAt),
+    fieldOr("last_error"_L1, &Post::lastError, QString()),
+    fieldOr("targets"_L1, &Post::targets, {}),
+    fieldOr("media"_L1, &Post::media, {}),
+    fieldOr("_pending"_L1, &Post::pending, false),
+    fieldOr("approval_state"_L1, &Post::approvalState, u"none"_s),
+    fieldOr("approvals"_L1, &Post::approvals, {}),
+};
+
+const auto clientFields = std::tuple{
+    field("id"_L1, &Client::id),
+    field("name"_L1, &Client::name),
+    field("color"_L1, &Client::color),
+    field("timezone"_L1, &Client::timezone),
+    field("posting_times"_L1, &Client::postingTimes),
+    field("avatar_url"_L1, &Client::avatarUrl),
+    fieldOr("notes"_L1, &Client::notes, QString()),
+    fieldOr("archived"_L1, &Client::archived, false),
+};
+
+const auto accountFields = std::tuple{
+    field("id"_L1, &Account::id),
+    field("client_id"_L1, &Account::clientId),
+    field("platform"_L1, &Account::platform),
+    field("handle"_L1, &Account::handle),
+    field("status"_L1, &Account::status),
+    fieldOr("display_name"_L1, &Account::displayName, QString()),
+    field("avatar_url"_L1, &Account::avatarUrl),
+    fieldOr("status_detail"_L1, &Account::statusDetail, QString()),
+    field("token_expires_at"_L1, &Account::tokenExpiresAt),
+    fieldOr("inbox_status"_L1, &Account::inboxStatus, u"ok"_s),
+    fieldOr("inbox_detail"_L1, &Account::inboxDetail, QString()),
+};
+
+const auto meFields = std::tuple{
+    fieldOr("role"_L1, &Me::role, u"owner"_s),
+    field("client_id"_L1, &Me::clientId),
+    fieldOr("name"_L1, &Me::name, QString()),
+    fieldOr("email"_L1, &Me::email, QString()),
+    fieldOr("workspace_name"_L1, &Me::workspaceName, QString()),
+    fieldOr("is_platform"_L1, &Me::isPlatform, true),
+};
 
 } // namespace
 
-// QJsonObject keeps its keys sorted, so the order in which members are written below is the order of
-// the record's members for the reader of this code only; the text written is sorted by key.
-
-MediaBrief MediaBrief::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return MediaBrief{
-        .kind = r.text(u"kind"_s),
-        .storageKey = r.text(u"storage_key"_s),
-        .thumbKey = r.optText(u"thumb_key"_s),
-        .width = r.optInteger(u"width"_s),
-        .height = r.optInteger(u"height"_s),
-    };
-}
-
-QJsonObject MediaBrief::toJson() const
-{
-    return QJsonObject{
-        {u"kind"_s, kind},           {u"storage_key"_s, storageKey}, {u"thumb_key"_s, orNull(thumbKey)},
-        {u"width"_s, orNull(width)}, {u"height"_s, orNull(height)},
-    };
-}
-
-PostMedia PostMedia::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return PostMedia{
-        .mediaId = r.text(u"media_id"_s),
-        .position = r.integer(u"position"_s),
-        .crop = r.optText(u"crop"_s),
-        .item = r.record<MediaBrief>(u"item"_s),
-    };
-}
-
-QJsonObject PostMedia::toJson() const
-{
-    return QJsonObject{
-        {u"media_id"_s, mediaId},
-        {u"position"_s, position},
-        {u"crop"_s, orNull(crop)},
-        {u"item"_s, item.toJson()},
-    };
-}
-
-PostTarget PostTarget::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return PostTarget{
-        .id = r.textOr(u"id"_s, QString()),
-        .accountId = r.text(u"account_id"_s),
-        .captionOverride = r.optText(u"caption_override"_s),
-        .options = r.objectOr(u"options"_s),
-        .status = r.textOr(u"status"_s, u"pending"_s),
-        .platformPostId = r.optText(u"platform_post_id"_s),
-        .permalink = r.optText(u"permalink"_s),
-        .errorMessage = r.optText(u"error_message"_s),
-        .publishedAt = r.optTimestamp(u"published_at"_s),
-    };
-}
-
-QJsonObject PostTarget::toJson() const
-{
-    return QJsonObject{
-        {u"id"_s, id},
-        {u"account_id"_s, accountId},
-        {u"caption_override"_s, orNull(captionOverride)},
-        {u"options"_s, options},
-        {u"status"_s, status},
-        {u"platform_post_id"_s, orNull(platformPostId)},
-        {u"permalink"_s, orNull(permalink)},
-        {u"error_message"_s, orNull(errorMessage)},
-        {u"published_at"_s, orNull(publishedAt)},
-    };
-}
-
-Approval Approval::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return Approval{
-        .decision = r.text(u"decision"_s),
-        .comment = r.textOr(u"comment"_s, QString()),
-        .at = r.timestamp(u"at"_s),
-    };
-}
-
-QJsonObject Approval::toJson() const
-{
-    return QJsonObject{
-        {u"decision"_s, decision},
-        {u"comment"_s, comment},
-        {u"at"_s, at.toIso()},
-    };
-}
-
-const QStringList &Post::statuses()
-{
-    return postStatusValues();
-}
+MediaBrief MediaBrief::fromJson(const QJsonObject &json) { return readRecord<MediaBrief>(json, mediaBriefFields); }
+QJsonObject MediaBrief::toJson() const { return writeRecord(*this, mediaBriefFields); }
+PostMedia PostMedia::fromJson(const QJsonObject &json) { return readRecord<PostMedia>(json, postMediaFields); }
+QJsonObject PostMedia::toJson() const { return writeRecord(*this, postMediaFields); }
+PostTarget PostTarget::fromJson(const QJsonObject &json) { return readRecord<PostTarget>(json, postTargetFields); }
+QJsonObject PostTarget::toJson() const { return writeRecord(*this, postTargetFields); }
+Approval Approval::fromJson(const QJsonObject &json) { return readRecord<Approval>(json, approvalFields); }
+QJsonObject Approval::toJson() const { return writeRecord(*this, approvalFields); }
+Client Client::fromJson(const QJsonObject &json) { return readRecord<Client>(json, clientFields); }
+QJsonObject Client::toJson() const { return writeRecord(*this, clientFields); }
+Account Account::fromJson(const QJsonObject &json) { return readRecord<Account>(json, accountFields); }
+QJsonObject Account::toJson() const { return writeRecord(*this, accountFields); }
+Me Me::fromJson(const QJsonObject &json) { return readRecord<Me>(json, meFields); }
+QJsonObject Me::toJson() const { return writeRecord(*this, meFields); }
 
 Post Post::fromJson(const QJsonObject &json)
 {
-    const RecordReader r(json, recordName);
-    Post post{
-        .id = r.text(u"id"_s),
-        .clientId = r.text(u"client_id"_s),
-        .status = r.text(u"status"_s),
-        .caption = r.textOr(u"caption"_s, QString()),
-        .timezone = r.textOr(u"timezone"_s, u"UTC"_s),
-        .version = r.optInteger(u"version"_s).value_or(1),
-        .createdAt = r.timestamp(u"created_at"_s),
-        .updatedAt = r.timestamp(u"updated_at"_s),
-        .scheduledAt = r.optTimestamp(u"scheduled_at"_s),
-        .publishedAt = r.optTimestamp(u"published_at"_s),
-        .lastError = r.textOr(u"last_error"_s, QString()),
-        .targets = r.listOr<PostTarget>(u"targets"_s),
-        .media = r.listOr<PostMedia>(u"media"_s),
-        .pending = r.boolOr(u"_pending"_s, false),
-        .approvalState = r.textOr(u"approval_state"_s, u"none"_s),
-        .approvals = r.listOr<Approval>(u"approvals"_s),
-    };
+    Post post = readRecord<Post>(json, postFields);
     if (!statuses().contains(post.status))
-        r.fail(u"status"_s, u"must be one of %1, not \"%2\""_s.arg(statuses().join(u", "_s), post.status));
+        RecordReader(json, recordName)
+            .fail(u"status"_s, u"must be one of %1, not \"%2\""_s.arg(statuses().join(u", "_s), post.status));
     return post;
 }
 
 QJsonObject Post::toJson() const
 {
-    return QJsonObject{
-        {u"id"_s, id},
-        {u"client_id"_s, clientId},
-        {u"status"_s, status},
-        {u"caption"_s, caption},
-        {u"timezone"_s, timezone},
-        {u"version"_s, version},
-        {u"created_at"_s, createdAt.toIso()},
-        {u"updated_at"_s, updatedAt.toIso()},
-        {u"scheduled_at"_s, orNull(scheduledAt)},
-        {u"published_at"_s, orNull(publishedAt)},
-        {u"last_error"_s, lastError},
-        {u"targets"_s, toJsonArray(targets)},
-        {u"media"_s, toJsonArray(media)},
-        {u"_pending"_s, pending},
-        {u"approval_state"_s, approvalState},
-        {u"approvals"_s, toJsonArray(approvals)},
-    };
+    return writeRecord(*this, postFields);
+}
+
+const QStringList &Post::statuses()
+{
+    return postStatusValues();
 }
 
 Post Post::copyWith(const Changes &changes, const Clock &clock) const
@@ -442,35 +398,6 @@ bool Post::isEditable() const
     return known == PostStatus::Draft || known == PostStatus::Scheduled || known == PostStatus::Failed;
 }
 
-Client Client::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return Client{
-        .id = r.text(u"id"_s),
-        .name = r.text(u"name"_s),
-        .color = r.text(u"color"_s),
-        .timezone = r.text(u"timezone"_s),
-        .postingTimes = r.textListOr(u"posting_times"_s),
-        .avatarUrl = r.optText(u"avatar_url"_s),
-        .notes = r.textOr(u"notes"_s, QString()),
-        .archived = r.boolOr(u"archived"_s, false),
-    };
-}
-
-QJsonObject Client::toJson() const
-{
-    return QJsonObject{
-        {u"id"_s, id},
-        {u"name"_s, name},
-        {u"color"_s, color},
-        {u"timezone"_s, timezone},
-        {u"posting_times"_s, QJsonArray::fromStringList(postingTimes)},
-        {u"avatar_url"_s, orNull(avatarUrl)},
-        {u"notes"_s, notes},
-        {u"archived"_s, archived},
-    };
-}
-
 std::optional<quint32> Client::dot() const
 {
     return parseHex(color);
@@ -498,41 +425,6 @@ QString Client::initials() const
     return leadingCharacters(name, 2).toUpper();
 }
 
-Account Account::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return Account{
-        .id = r.text(u"id"_s),
-        .clientId = r.text(u"client_id"_s),
-        .platform = r.text(u"platform"_s),
-        .handle = r.text(u"handle"_s),
-        .status = r.text(u"status"_s),
-        .displayName = r.textOr(u"display_name"_s, QString()),
-        .avatarUrl = r.optText(u"avatar_url"_s),
-        .statusDetail = r.textOr(u"status_detail"_s, QString()),
-        .tokenExpiresAt = r.optTimestamp(u"token_expires_at"_s),
-        .inboxStatus = r.textOr(u"inbox_status"_s, u"ok"_s),
-        .inboxDetail = r.textOr(u"inbox_detail"_s, QString()),
-    };
-}
-
-QJsonObject Account::toJson() const
-{
-    return QJsonObject{
-        {u"id"_s, id},
-        {u"client_id"_s, clientId},
-        {u"platform"_s, platform},
-        {u"handle"_s, handle},
-        {u"status"_s, status},
-        {u"display_name"_s, displayName},
-        {u"avatar_url"_s, orNull(avatarUrl)},
-        {u"status_detail"_s, statusDetail},
-        {u"inbox_status"_s, inboxStatus},
-        {u"inbox_detail"_s, inboxDetail},
-        {u"token_expires_at"_s, orNull(tokenExpiresAt)},
-    };
-}
-
 QString Account::platformName() const
 {
     if (platform == u"instagram")
@@ -540,27 +432,6 @@ QString Account::platformName() const
     if (platform == u"x")
         return u"X"_s;
     return platform;
-}
-
-Me Me::fromJson(const QJsonObject &json)
-{
-    const RecordReader r(json, recordName);
-    return Me{
-        .role = r.textOr(u"role"_s, u"owner"_s),
-        .clientId = r.optText(u"client_id"_s),
-        .name = r.textOr(u"name"_s, QString()),
-        .email = r.textOr(u"email"_s, QString()),
-        .workspaceName = r.textOr(u"workspace_name"_s, QString()),
-        .isPlatform = r.boolOr(u"is_platform"_s, true),
-    };
-}
-
-QJsonObject Me::toJson() const
-{
-    return QJsonObject{
-        {u"role"_s, role},   {u"client_id"_s, orNull(clientId)},   {u"name"_s, name},
-        {u"email"_s, email}, {u"workspace_name"_s, workspaceName}, {u"is_platform"_s, isPlatform},
-    };
 }
 
 bool Me::isClient() const

@@ -122,6 +122,9 @@ public:
 // A list model of records keyed by `id`, whose roles are the properties of the record's view (a
 // gadget made by `View::of`). A new list is applied row by row; a changed row reports the roles
 // whose values changed.
+//
+// A template has no meta-object of its own, so a subclass names `KeyedListModel` as its base to moc
+// (`Q_MOC_RUN`): the QML type tools follow that name, and the meta-object is the same either way.
 template <typename Record, typename View> class RecordList : public KeyedListModel
 {
 public:
@@ -161,7 +164,11 @@ private:
     QList<Record> m_rows;
 };
 
+#ifdef Q_MOC_RUN
+class ClientListModel : public corvanel::KeyedListModel
+#else
 class ClientListModel : public RecordList<Client, ClientView>
+#endif
 {
     Q_OBJECT
 
@@ -173,7 +180,11 @@ public:
     Q_INVOKABLE corvanel::ClientView get(int row) const { return viewAt(row); }
 };
 
+#ifdef Q_MOC_RUN
+class AccountListModel : public corvanel::KeyedListModel
+#else
 class AccountListModel : public RecordList<Account, AccountView>
+#endif
 {
     Q_OBJECT
 
@@ -185,7 +196,11 @@ public:
     Q_INVOKABLE corvanel::AccountView get(int row) const { return viewAt(row); }
 };
 
+#ifdef Q_MOC_RUN
+class PostRecordsModel : public corvanel::KeyedListModel
+#else
 class PostRecordsModel : public RecordList<Post, PostListRow>
+#endif
 {
     Q_OBJECT
 

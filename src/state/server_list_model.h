@@ -87,7 +87,14 @@ private:
 
 // A server-only list of typed rows. A subclass names the read (`fetchPage`) and how a row is keyed;
 // rows that are gadgets get one role per property, which a delegate reads as typed required
-// properties.
+// properties. A template has no meta-object of its own, so a subclass names `ServerListModel` as its
+// base to moc, for the QML type tools to follow:
+//
+//     #ifdef Q_MOC_RUN
+//     class InboxModel : public corvanel::ServerListModel
+//     #else
+//     class InboxModel : public corvanel::ServerList<InboxThread>
+//     #endif
 template <typename Row> class ServerList : public ServerListModel
 {
 public:

@@ -296,6 +296,44 @@ QtObject {
              () => driver.waited >= 500)
     }
 
+    // --- The clients ------------------------------------------------------------------------------
+    // A posting time picked on the wheels of the open posting-time sheet and added.
+    function postingTimeSteps(hour, minute) {
+        const time = String(hour).padStart(2, "0") + ":" + String(minute).padStart(2, "0")
+        step("posting time " + time + ": open the wheels", () => tap("Add posting time"),
+             () => find("Posting time") !== null)
+        step("posting time " + time + ": add it", () => {
+            need("Hour").currentIndex = hour
+            need("Minute").currentIndex = minute
+            tapLast("Add")
+        }, () => find("Posting time") === null && find(time) !== null)
+    }
+    // A client made in the editor with a zone and two posting times becomes the selected client; a
+    // dry-run X account is added on its page, and archived it moves under "Archived".
+    function clientSteps() {
+        step("the clients page", () => AppState.router.go("/settings/clients"), () => find("Add client") !== null)
+        step("Ctrl+N opens the editor for a new client", () => log("request: key ctrl+n"),
+             () => find("New Client") !== null, 20000)
+        step("name the client", () => type("Client name", "E2E Studio"), () => true)
+        step("choose its zone", () => tap("UTC"), () => find("City or region") !== null)
+        step("search the zones", () => type("City or region", "tokyo"), () => find("Asia/Tokyo") !== null)
+        step("choose Tokyo", () => tap("Asia/Tokyo"),
+             () => find("City or region") === null && find("Asia/Tokyo") !== null)
+        postingTimeSteps(18, 30)
+        postingTimeSteps(9, 0)
+        step("save the client", () => tapLast("Save"), () => find("New Client") === null, 30000)
+        step("it is the selected client", null, () => AppState.selectedClient.name === "E2E Studio")
+        step("it is listed", null, () => find("E2E Studio, 0 accounts · Tokyo") !== null)
+        step("open its page", () => tap("E2E Studio, 0 accounts · Tokyo"),
+             () => find("Queue: 09:00, 18:30") !== null)
+        step("add a dry-run X account", () => tap("Add test X account (dry run)"),
+             () => findPrefix(rootItem(), "@e2estudio_x1, X · access until ") !== null, 30000)
+        step("archive the client", () => tap("Archive client"), () => find("Unarchive client") !== null, 30000)
+        step("it is listed under Archived", () => tapLast("Clients"),
+             () => AppState.router.location === "/settings/clients" && find("Archived") !== null
+                   && find("E2E Studio") !== null && find("E2E Studio, 1 accounts · Tokyo") === null)
+    }
+
     function endToEnd() {
         signInSteps()
         ownerSetupSteps(null)
@@ -352,6 +390,7 @@ QtObject {
              () => driver.waited >= 500)
         sentSteps("offline")
         inboxSteps()
+        clientSteps()
     }
 
     // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
@@ -416,6 +455,22 @@ QtObject {
              () => driver.waited >= 500)
     }
 
+    // The clients page, the first client's page and its editor, at 1200 wide.
+    function clientsScreenshots() {
+        step("clients: the page", () => {
+            window.width = 1200
+            AppState.selectedPostId.postId = ""
+            AppState.router.go("/settings/clients")
+        }, () => find("Add client") !== null && driver.waited >= 1000)
+        step("clients: shoot the page", () => shoot("clients"), () => !pause)
+        step("clients: a client's page", () => AppState.router.push("/settings/clients/" + AppState.clients.get(0).id),
+             () => find("Connect X") !== null && driver.waited >= 1000)
+        step("clients: shoot a client's page", () => shoot("client-detail"), () => !pause)
+        step("clients: the editor", () => tap("Edit"), () => find("Edit Client") !== null && driver.waited >= 1000)
+        step("clients: shoot the editor", () => shoot("client-editor"), () => !pause)
+        step("clients: close the editor", () => tapLast("Cancel"), () => find("Edit Client") === null)
+    }
+
     function screenshots() {
         const widths = [600, 900, 1200, 1500]
         signInSteps()
@@ -457,6 +512,7 @@ QtObject {
             composerShots()
             postsScreenshots()
             inboxScreenshots()
+            clientsScreenshots()
         }, () => !pause)
     }
 
@@ -593,7 +649,8 @@ QtObject {
                     if (s.until && !s.until()) {
                         driver.waited += interval
                         if (driver.waited > s.timeout)
-                            driver.fail(s.name + ": not reached in " + s.timeout + " ms")
+                            driver.fail(s.name + ": not reached in " + s.timeout + " ms; last notice: "
+                                        + Feedback.noticeMessage)
                         return
                     }
                 }

@@ -55,7 +55,8 @@ QJsonObject serverThreadOf(const QString &baseUrl, const QString &author)
 // the sections, a keyboard shortcut, the posts by segment, a post with a photo written in the composer
 // and queued, and, while the server is away, the offline pill, a post changed at once, and the unsent
 // post restored and queued, each kept pending until the server is back and has it; then an inbox
-// conversation labelled, answered and marked handled. The window is
+// conversation labelled, answered and marked handled by keys, and a client made with a zone and
+// posting times, given a dry-run account and archived. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -102,9 +103,8 @@ private Q_SLOTS:
                 if (!line.contains(u"E2E "_s))
                     continue;
                 qInfo().noquote() << line;
-                if (const qsizetype at = line.indexOf(u"E2E request: key "_s); at >= 0) {
-                    // "key <keys>", as xdotool names them ("ctrl+2", "e", "ctrl+Return").
-                    const QString keys = line.mid(at + 17);
+                if (const qsizetype keyAt = line.indexOf(u"E2E request: key "_s); keyAt >= 0) {
+                    const QString keys = line.mid(keyAt + 17);
                     const int rc = QProcess::execute(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s,
                                                                     u"windowfocus"_s, u"--sync"_s, u"key"_s, keys});
                     QCOMPARE(rc, 0);

@@ -27,10 +27,10 @@ ApplicationWindow {
         { name: "marks", title: "Avatars and marks" }
     ]
     readonly property var pageNames: pages.map(p => p.name)
-    // How tall the page's content is, so a screenshot can show all of it.
-    readonly property real pageHeight: loader.item && loader.item.contentHeight !== undefined ? loader.item.contentHeight : 0
+    // How tall a scrolling page's content is, so a screenshot can show all of it.
+    readonly property real pageHeight: (loader.item as GalleryPage)?.contentHeight ?? 0
     // Where the screenshot tool rests the pointer, so hover states show.
-    readonly property Item hoverTarget: loader.item ? loader.item.hoverTarget ?? null : null
+    readonly property Item hoverTarget: (loader.item as GalleryPage)?.hoverTarget ?? null
 
     Rectangle {
         id: sidebar

@@ -5,7 +5,7 @@ import Corvanel.Design
 GalleryPage {
     id: page
     title: "Avatars and marks"
-    readonly property string images: ApplicationWindow.window ? ApplicationWindow.window.imageBase : ""
+    readonly property string images: (ApplicationWindow.window as Gallery)?.imageBase ?? ""
 
     Specimen {
         caption: "CLIENT AVATARS  (all clients · initials · picture · 20 and 60 wide)"

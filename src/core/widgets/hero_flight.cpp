@@ -177,12 +177,20 @@ void HeroStage::fly(QQuickItem *fromPage, QQuickItem *toPage)
     look();
 }
 
-QList<QObject *> HeroStage::flights() const
+QList<HeroFlightView *> HeroStage::flights() const
 {
-    QList<QObject *> views;
+    QList<HeroFlightView *> views;
     for (const Flight &flight : m_flights)
         views.append(flight.view);
     return views;
+}
+
+QQmlListProperty<HeroFlightView> HeroStage::flightList()
+{
+    using List = QQmlListProperty<HeroFlightView>;
+    return {this, &m_flights,
+            [](List *list) { return qsizetype(static_cast<const std::vector<Flight> *>(list->data)->size()); },
+            [](List *list, qsizetype at) { return static_cast<const std::vector<Flight> *>(list->data)->at(at).view; }};
 }
 
 void HeroStage::look()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlListProperty>
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
@@ -155,7 +156,7 @@ class HeroStage : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<QObject *> flights READ flights NOTIFY flightsChanged)
+    Q_PROPERTY(QQmlListProperty<corvanel::HeroFlightView> flights READ flightList NOTIFY flightsChanged)
 
 public:
     explicit HeroStage(QQuickItem *parent = nullptr);
@@ -163,7 +164,8 @@ public:
 
     Q_INVOKABLE void fly(QQuickItem *fromPage, QQuickItem *toPage);
 
-    QList<QObject *> flights() const;
+    QList<HeroFlightView *> flights() const;
+    QQmlListProperty<HeroFlightView> flightList();
 
 Q_SIGNALS:
     void flightsChanged();

@@ -23,7 +23,9 @@ Rectangle {
     }
 
     // An address that looks complete is checked once the page is on screen.
-    Component.onCompleted: Qt.callLater(auth.shown)
+    Timer { running: true; interval: 0; onTriggered: auth.shown() }
+    // A new step's first field takes the focus once the step is laid out.
+    Timer { id: focusAfterStep; interval: 0; onTriggered: screen.focusFirstField() }
 
     Flickable {
         id: scroller
@@ -45,7 +47,7 @@ Rectangle {
                 target: auth
                 function onStepChanged() {
                     stepChange.restart()
-                    Qt.callLater(screen.focusFirstField)
+                    focusAfterStep.restart()
                 }
             }
             ParallelAnimation {

@@ -16,7 +16,7 @@ AdaptiveSheet {
         zones.search = ""
         search.text = ""
         // The list opens at the zone in use, which is also where the arrow keys start from.
-        list.currentIndex = zones.zones.indexOf(sheet.currentZone)
+        list.currentIndex = zones.indexOf(sheet.currentZone)
         list.positionViewAtIndex(Math.max(0, list.currentIndex), ListView.Center)
     }
     onOpened: search.forceActiveFocus()

@@ -32,6 +32,8 @@ public:
     QStringList zones() const;
 
     Q_INVOKABLE static QString label(const QString &zone) { return zoneLabel(zone); }
+    // Where the zone is in the matching zones; -1 when it is not among them.
+    Q_INVOKABLE int indexOf(const QString &zone) const { return int(zones().indexOf(zone)); }
 
 Q_SIGNALS:
     void searchChanged();

@@ -18,9 +18,7 @@ QString AttachmentStrip::Tile::state() const
 }
 
 AttachmentStrip::AttachmentStrip(UploadManager *uploads, QObject *parent)
-    : QObject(parent), m_uploads(uploads), m_model(std::make_unique<KeyedRowsModel>(QList<QByteArray>{
-                                               "key", "state", "progress", "kind", "storageKey", "thumbKey",
-                                               "crop", "showsCrop", "cropLabel", "cropAccessibleLabel"}))
+    : QObject(parent), m_uploads(uploads), m_model(KeyedRowsModel::of<AttachmentRow>())
 {}
 
 AttachmentStrip::~AttachmentStrip()
@@ -201,22 +199,20 @@ void AttachmentStrip::edit()
 
 void AttachmentStrip::refresh()
 {
-    QList<QVariantMap> rows;
+    QList<AttachmentRow> rows;
     for (const Tile &tile : std::as_const(m_tiles)) {
         const bool ready = tile.ready();
-        rows.append(QVariantMap{
-            {u"key"_s, ready ? *tile.mediaId : tile.taskId},
-            {u"state"_s, tile.state()},
-            {u"progress"_s, ready       ? 1.0
-                            : tile.task ? tile.task->progress()
-                                        : 0.0},
-            {u"kind"_s, ready ? tile.item->kind : QString()},
-            {u"storageKey"_s, ready ? tile.item->storageKey : QString()},
-            {u"thumbKey"_s, ready ? tile.item->thumbKey.value_or(QString()) : QString()},
-            {u"crop"_s, tile.crop},
-            {u"showsCrop"_s, ready && tile.item->kind == u"image"},
-            {u"cropLabel"_s, u"Crop "_s + tile.crop},
-            {u"cropAccessibleLabel"_s, u"Crop "_s + tile.crop + u". Change crop"_s},
+        rows.append(AttachmentRow{
+            .key = ready ? *tile.mediaId : tile.taskId,
+            .state = tile.state(),
+            .progress = ready ? 1.0 : tile.task ? tile.task->progress() : 0.0,
+            .kind = ready ? tile.item->kind : QString(),
+            .storageKey = ready ? tile.item->storageKey : QString(),
+            .thumbKey = ready ? tile.item->thumbKey.value_or(QString()) : QString(),
+            .crop = tile.crop,
+            .showsCrop = ready && tile.item->kind == u"image",
+            .cropLabel = u"Crop "_s + tile.crop,
+            .cropAccessibleLabel = u"Crop "_s + tile.crop + u". Change crop"_s,
         });
     }
     m_model->setRows(rows);

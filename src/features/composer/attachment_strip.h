@@ -17,6 +17,34 @@
 
 namespace corvanel {
 
+// One tile of the strip as its delegate reads it; `key` is the media id once uploaded, the upload's id before.
+struct AttachmentRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString state MEMBER state)
+    Q_PROPERTY(double progress MEMBER progress)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QString storageKey MEMBER storageKey)
+    Q_PROPERTY(QString thumbKey MEMBER thumbKey)
+    Q_PROPERTY(QString crop MEMBER crop)
+    Q_PROPERTY(bool showsCrop MEMBER showsCrop)
+    Q_PROPERTY(QString cropLabel MEMBER cropLabel)
+    Q_PROPERTY(QString cropAccessibleLabel MEMBER cropAccessibleLabel)
+
+public:
+    QString key{};
+    QString state{};
+    double progress = 0.0;
+    QString kind{};
+    QString storageKey{};
+    QString thumbKey{};
+    QString crop{};
+    bool showsCrop = false;
+    QString cropLabel{};
+    QString cropAccessibleLabel{};
+};
+
 // The media of a post as a strip of tiles: files from disk while they upload (through the upload
 // manager) and once uploaded, and items taken from the library or a saved post. Tiles are reordered,
 // removed (an upload still running is cancelled), retried after a failed upload, and an image's crop

@@ -27,14 +27,8 @@ Composer::Composer(QObject *parent) : Composer(AppState::current(), parent) {}
 
 Composer::Composer(AppState &state, QObject *parent)
     : QObject(parent), m_state(state),
-      m_chips(std::make_unique<KeyedRowsModel>(QList<QByteArray>{
-          "key", "handle", "label", "displayName", "platform", "avatarUrl", "selected", "enabled"})),
-      m_counters(std::make_unique<KeyedRowsModel>(
-          QList<QByteArray>{"key", "label", "text", "tone", "over", "accessibleLabel"})),
-      m_options(std::make_unique<KeyedRowsModel>(
-          QList<QByteArray>{"key", "handle", "label", "avatarUrl", "platform", "isInstagram", "igFormat",
-                            "hasOverride", "overrideText", "overrideHint"})),
-      m_threadModel(std::make_unique<KeyedRowsModel>(QList<QByteArray>{"key", "text", "hint", "count"})),
+      m_chips(KeyedRowsModel::of<AccountChipRow>()), m_counters(KeyedRowsModel::of<CaptionCounterRow>()),
+      m_options(KeyedRowsModel::of<AccountOptionRow>()), m_threadModel(KeyedRowsModel::of<ThreadPartRow>()),
       m_media(std::make_unique<AttachmentStrip>(state.uploads())),
       m_submission(std::make_unique<ComposerSubmission>(state))
 {
@@ -714,18 +708,18 @@ QCoro::Task<> Composer::submitAsync(bool asDraft)
 
 void Composer::refreshAccounts()
 {
-    QList<QVariantMap> chips;
+    QList<AccountChipRow> chips;
     if (m_draft.clientId) {
         for (const Account &account : accountsOf(m_state.accounts(), *m_draft.clientId)) {
-            chips.append(QVariantMap{
-                {u"key"_s, account.id},
-                {u"handle"_s, account.handle},
-                {u"label"_s, atHandle(account.handle)},
-                {u"displayName"_s, account.displayName},
-                {u"platform"_s, account.platform},
-                {u"avatarUrl"_s, account.avatarUrl.value_or(QString())},
-                {u"selected"_s, m_draft.accounts.contains(account.id)},
-                {u"enabled"_s, canPostWith(account)},
+            chips.append(AccountChipRow{
+                .key = account.id,
+                .handle = account.handle,
+                .label = atHandle(account.handle),
+                .displayName = account.displayName,
+                .platform = account.platform,
+                .avatarUrl = account.avatarUrl.value_or(QString()),
+                .selected = m_draft.accounts.contains(account.id),
+                .enabled = canPostWith(account),
             });
         }
     }
@@ -736,7 +730,7 @@ void Composer::refreshAccounts()
 
 void Composer::refreshCounters()
 {
-    QList<QVariantMap> rows;
+    QList<CaptionCounterRow> rows;
     QSet<QString> seen;
     for (const Account &account : selectedAccounts()) {
         if (seen.contains(account.platform))
@@ -746,13 +740,13 @@ void Composer::refreshCounters()
         const Tone::Value tone = counter.over()   ? Tone::Danger
                                  : counter.near() ? Tone::Info
                                                   : Tone::Secondary;
-        rows.append(QVariantMap{
-            {u"key"_s, account.platform},
-            {u"label"_s, platformLabel(account.platform)},
-            {u"text"_s, counter.text()},
-            {u"tone"_s, int(tone)},
-            {u"over"_s, counter.over()},
-            {u"accessibleLabel"_s, counter.accessibleLabel()},
+        rows.append(CaptionCounterRow{
+            .key = account.platform,
+            .label = platformLabel(account.platform),
+            .text = counter.text(),
+            .tone = int(tone),
+            .over = counter.over(),
+            .accessibleLabel = counter.accessibleLabel(),
         });
     }
     m_counters->setRows(rows);
@@ -760,20 +754,20 @@ void Composer::refreshCounters()
 
 void Composer::refreshOptions()
 {
-    QList<QVariantMap> rows;
+    QList<AccountOptionRow> rows;
     for (const Account &account : selectedAccounts()) {
         const std::optional<QString> custom = m_draft.overrideOf(account.id);
-        rows.append(QVariantMap{
-            {u"key"_s, account.id},
-            {u"handle"_s, account.handle},
-            {u"label"_s, atHandle(account.handle)},
-            {u"avatarUrl"_s, account.avatarUrl.value_or(QString())},
-            {u"platform"_s, account.platform},
-            {u"isInstagram"_s, account.platform == u"instagram"},
-            {u"igFormat"_s, m_draft.igFormatOf(account.id)},
-            {u"hasOverride"_s, custom.has_value()},
-            {u"overrideText"_s, custom.value_or(QString())},
-            {u"overrideHint"_s, u"Caption for "_s + atHandle(account.handle)},
+        rows.append(AccountOptionRow{
+            .key = account.id,
+            .handle = account.handle,
+            .label = atHandle(account.handle),
+            .avatarUrl = account.avatarUrl.value_or(QString()),
+            .platform = account.platform,
+            .isInstagram = account.platform == u"instagram",
+            .igFormat = m_draft.igFormatOf(account.id),
+            .hasOverride = custom.has_value(),
+            .overrideText = custom.value_or(QString()),
+            .overrideHint = u"Caption for "_s + atHandle(account.handle),
         });
     }
     m_options->setRows(rows);
@@ -781,15 +775,14 @@ void Composer::refreshOptions()
 
 void Composer::refreshThread()
 {
-    QList<QVariantMap> rows;
+    QList<ThreadPartRow> rows;
     for (qsizetype i = 0; i < m_draft.thread.size(); ++i) {
         const QString &part = m_draft.thread.at(i);
-        rows.append(QVariantMap{
-            {u"key"_s, QString::number(m_threadKeys.at(i))},
-            {u"text"_s, part},
-            {u"hint"_s, u"Thread part "_s + QString::number(i + 2) + u" (X only)"_s},
-            {u"count"_s,
-             QString::number(xWeightedLength(part)) + u" / "_s + QString::number(xCharacterLimit)},
+        rows.append(ThreadPartRow{
+            .key = QString::number(m_threadKeys.at(i)),
+            .text = part,
+            .hint = u"Thread part "_s + QString::number(i + 2) + u" (X only)"_s,
+            .count = QString::number(xWeightedLength(part)) + u" / "_s + QString::number(xCharacterLimit),
         });
     }
     m_threadModel->setRows(rows);

@@ -32,6 +32,94 @@ class AppState;
 class Clock;
 class Repository;
 
+// An account of the client as a chip to pick it.
+struct AccountChipRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString handle MEMBER handle)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString displayName MEMBER displayName)
+    Q_PROPERTY(QString platform MEMBER platform)
+    Q_PROPERTY(QString avatarUrl MEMBER avatarUrl)
+    Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+
+public:
+    QString key{};
+    QString handle{};
+    QString label{};
+    QString displayName{};
+    QString platform{};
+    QString avatarUrl{};
+    bool selected = false;
+    bool enabled = false;
+};
+
+// The caption's length against one platform's limit; `key` is the platform.
+struct CaptionCounterRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(int tone MEMBER tone)
+    Q_PROPERTY(bool over MEMBER over)
+    Q_PROPERTY(QString accessibleLabel MEMBER accessibleLabel)
+
+public:
+    QString key{};
+    QString label{};
+    QString text{};
+    int tone = 0;
+    bool over = false;
+    QString accessibleLabel{};
+};
+
+// A picked account's own settings: its Instagram format and its own caption.
+struct AccountOptionRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString handle MEMBER handle)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString avatarUrl MEMBER avatarUrl)
+    Q_PROPERTY(QString platform MEMBER platform)
+    Q_PROPERTY(bool isInstagram MEMBER isInstagram)
+    Q_PROPERTY(QString igFormat MEMBER igFormat)
+    Q_PROPERTY(bool hasOverride MEMBER hasOverride)
+    Q_PROPERTY(QString overrideText MEMBER overrideText)
+    Q_PROPERTY(QString overrideHint MEMBER overrideHint)
+
+public:
+    QString key{};
+    QString handle{};
+    QString label{};
+    QString avatarUrl{};
+    QString platform{};
+    bool isInstagram = false;
+    QString igFormat{};
+    bool hasOverride = false;
+    QString overrideText{};
+    QString overrideHint{};
+};
+
+// A part of the X thread after the caption; `key` stays with the part as parts come and go.
+struct ThreadPartRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString hint MEMBER hint)
+    Q_PROPERTY(QString count MEMBER count)
+
+public:
+    QString key{};
+    QString text{};
+    QString hint{};
+    QString count{};
+};
+
 // The composer's state while its sheet is open: what the user wrote (a ComposerDraft), for which
 // client and accounts, with which media (its AttachmentStrip) and when it goes out; every text, colour
 // and enabled state the sheet shows (the rules of composer_rules.h read from `facts()`); the unsent

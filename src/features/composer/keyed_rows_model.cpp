@@ -1,45 +1,29 @@
 #include "features/composer/keyed_rows_model.h"
 
-using namespace Qt::StringLiterals;
+#include <QMetaProperty>
 
 namespace corvanel {
 
-namespace {
-
-QString keyOf(const QVariantMap &row)
+KeyedRowsModel::KeyedRowsModel(const QMetaObject &type) : m_type(type)
 {
-    return row.value(u"key"_s).toString();
-}
-
-} // namespace
-
-KeyedRowsModel::KeyedRowsModel(const QList<QByteArray> &roles, QObject *parent)
-    : KeyedListModel(parent), m_roles(roles)
-{
-    if (!m_roles.contains("key"))
-        m_roles.prepend("key");
-    for (qsizetype i = 0; i < m_roles.size(); ++i)
-        m_roleNames.insert(Qt::UserRole + 1 + int(i), m_roles.at(i));
+    Q_ASSERT(type.indexOfProperty("key") >= 0);
 }
 
 QVariant KeyedRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const auto name = m_roleNames.constFind(role);
-    if (name == m_roleNames.cend())
-        return {};
-    return m_rows.at(index.row()).value(QString::fromLatin1(name.value()));
+    return gadget_roles::read(m_type, m_rows.at(index.row()).constData(), role);
 }
 
 QHash<int, QByteArray> KeyedRowsModel::roleNames() const
 {
-    return m_roleNames;
+    return gadget_roles::names(m_type);
 }
 
-QVariantMap KeyedRowsModel::get(int row) const
+QString KeyedRowsModel::keyOf(const QVariant &row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : QVariantMap();
+    return m_type.property(m_type.indexOfProperty("key")).readOnGadget(row.constData()).toString();
 }
 
 QString KeyedRowsModel::keyAt(int row) const
@@ -47,17 +31,13 @@ QString KeyedRowsModel::keyAt(int row) const
     return keyOf(m_rows.at(row));
 }
 
-void KeyedRowsModel::setRows(const QList<QVariantMap> &given)
+void KeyedRowsModel::setValues(const QList<QVariant> &given)
 {
-    applyRows(m_rows, given, keyOf, [this](const QVariantMap &before, const QVariantMap &after) {
-        QList<int> changed;
-        for (auto role = m_roleNames.cbegin(); role != m_roleNames.cend(); ++role) {
-            const QString name = QString::fromLatin1(role.value());
-            if (before.value(name) != after.value(name))
-                changed.append(role.key());
-        }
-        return changed;
-    });
+    applyRows(
+        m_rows, given, [this](const QVariant &row) { return keyOf(row); },
+        [this](const QVariant &before, const QVariant &after) {
+            return gadget_roles::changed(m_type, before.constData(), after.constData());
+        });
 }
 
 } // namespace corvanel

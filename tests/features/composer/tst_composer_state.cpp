@@ -22,11 +22,14 @@ void selectOnly(Composer &composer, const QStringList &wanted)
         composer.toggleAccount(id);
 }
 
+// One role of every row, read as the views read it.
 QStringList column(const KeyedRowsModel &model, const QString &role)
 {
+    const int number = model.roleNames().key(role.toLatin1(), -1);
+    Q_ASSERT(number >= 0);
     QStringList values;
-    for (const QVariantMap &row : model.rows())
-        values.append(row.value(role).toString());
+    for (int row = 0; row < model.count(); ++row)
+        values.append(model.data(model.index(row), number).toString());
     return values;
 }
 
@@ -402,10 +405,10 @@ private Q_SLOTS:
         selectOnly(*composer, {account});
         composer->setCaption(caption);
         QCOMPARE(composer->counters()->count(), 1);
-        const QVariantMap counter = composer->counters()->get(0);
-        QCOMPARE(counter.value(u"text"_s).toString(), text);
-        QCOMPARE(counter.value(u"tone"_s).toInt(), tone);
-        QCOMPARE(counter.value(u"accessibleLabel"_s).toString(), accessible);
+        const auto counter = composer->counters()->at<CaptionCounterRow>(0);
+        QCOMPARE(counter.text, text);
+        QCOMPARE(counter.tone, tone);
+        QCOMPARE(counter.accessibleLabel, accessible);
     }
 
     // Which sections show, and what the per-account options, the thread and the preview hold.
@@ -433,7 +436,7 @@ private Q_SLOTS:
         composer->addOverride(u"ig1"_s);
         composer->setCaption(u"Main, later"_s);
         QCOMPARE(composer->draft().textFor(u"ig1"_s), u"Main"_s);
-        QCOMPARE(composer->accountOptions()->get(1).value(u"overrideHint"_s).toString(), u"Caption for @a"_s);
+        QCOMPARE(composer->accountOptions()->at<AccountOptionRow>(1).overrideHint, u"Caption for @a"_s);
         composer->removeOverride(u"ig1"_s);
         QCOMPARE(composer->draft().textFor(u"ig1"_s), u"Main, later"_s);
 

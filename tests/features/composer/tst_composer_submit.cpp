@@ -454,8 +454,8 @@ private Q_SLOTS:
 
         QTRY_VERIFY(!composer->media()->isUploading());
         QStringList states;
-        for (const QVariantMap &row : composer->media()->attachments()->rows())
-            states.append(row.value(u"state"_s).toString());
+        for (const AttachmentRow &row : composer->media()->attachments()->rows<AttachmentRow>())
+            states.append(row.state);
         states.sort();
         QCOMPARE(states, (QStringList{u"failed"_s, u"ready"_s}));
         QCOMPARE(notices.count(), 1);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QTRY_COMPARE(world.storedDraft().value_or(QJsonObject()).value(u"media"_s).toArray().size(), 1);
 
         // Retrying the failed one.
-        const int failed = composer->media()->attachments()->get(0).value(u"state"_s) == u"failed"_s ? 0 : 1;
+        const int failed = composer->media()->attachments()->at<AttachmentRow>(0).state == u"failed"_s ? 0 : 1;
         server.enqueueJson(201, uploadedItem(u"m2"_s), uploadPath);
         composer->media()->retry(failed);
         QVERIFY(composer->media()->isUploading());
@@ -480,7 +480,7 @@ private Q_SLOTS:
         composer->addFiles({QUrl::fromLocalFile(writeFile(world.dir, u"three.mov"_s))});
         QPointer<UploadTask> task = world.state->uploads()->tasks().last();
         QCOMPARE(task->fileName(), u"three.mov"_s);
-        QCOMPARE(composer->media()->attachments()->get(2).value(u"state"_s).toString(), u"uploading"_s);
+        QCOMPARE(composer->media()->attachments()->at<AttachmentRow>(2).state, u"uploading"_s);
         composer->media()->remove(2);
         QVERIFY(task->isCancelled());
         QVERIFY(!world.state->uploads()->tasks().contains(task.data()));
@@ -506,11 +506,10 @@ private Q_SLOTS:
             seen.append(composer->media()->crops().first());
         }
         QCOMPARE(seen, (QStringList{u"9:16"_s, u"1:1"_s, u"4:5"_s}));
-        const QVariantMap video = composer->media()->attachments()->get(3);
-        QVERIFY(!video.value(u"showsCrop"_s).toBool());
+        QVERIFY(!composer->media()->attachments()->at<AttachmentRow>(3).showsCrop);
         composer->media()->cycleCrop(3);
         QCOMPARE(composer->media()->crops().last(), u"4:5"_s);
-        QCOMPARE(composer->media()->attachments()->get(0).value(u"cropAccessibleLabel"_s).toString(),
+        QCOMPARE(composer->media()->attachments()->at<AttachmentRow>(0).cropAccessibleLabel,
                  u"Crop 4:5. Change crop"_s);
 
         composer->media()->remove(3);

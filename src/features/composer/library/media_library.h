@@ -39,7 +39,11 @@ QString librarySubtitle(int selectedCount);
 
 // The media library of one client: the client's media as read from the server, and the numbered
 // selection. Rows are the loaded items in the order received.
+#ifdef Q_MOC_RUN
+class MediaLibraryModel : public corvanel::ServerListModel
+#else
 class MediaLibraryModel : public ServerList<MediaItem>
+#endif
 {
     Q_OBJECT
     QML_ELEMENT
