@@ -1,10 +1,10 @@
 #include "features/inbox/inbox_screen_model.h"
 
 #include "core/debug_console.h"
-#include "core/sign_in_window.h"
 #include "data/api/api_client.h"
 #include "data/api/live_events.h"
 #include "data/repository.h"
+#include "features/clients/client_pages.h"
 #include "state/app_state.h"
 #include "state/navigator.h"
 #include "state/notifiers.h"
@@ -220,28 +220,10 @@ void InboxScreenModel::refresh()
 
 void InboxScreenModel::reconnect(const QString &accountId)
 {
-    runDetached(reconnectTask(accountId));
-}
-
-QCoro::Task<> InboxScreenModel::reconnectTask(QString accountId)
-{
     if (!m_state)
-        co_return;
-    const std::optional<Account> account = m_state->accountById(accountId);
-    if (!account)
-        co_return;
-    QPointer<InboxScreenModel> self(this);
-    const QString path = u"/api/clients/%1/accounts/connect/%2"_s.arg(ApiClient::segment(account->clientId),
-                                                                      ApiClient::segment(account->platform));
-    try {
-        const QJsonValue answer = co_await m_state->api().post(path);
-        // Only a web address is opened; the account's new state arrives with the live events.
-        if (!SignInWindow::open(answer[u"authorize_url"].toString()) && self)
-            Q_EMIT notice(u"Couldn't open the connection page."_s, true);
-    } catch (const ApiException &e) {
-        if (self)
-            Q_EMIT notice(e.message(), true);
-    }
+        return;
+    if (const std::optional<Account> account = m_state->accountById(accountId))
+        startAccountConnection(this, *m_state, account->clientId, account->platform);
 }
 
 void InboxScreenModel::openThread(const QString &threadId)

@@ -97,7 +97,6 @@ public:
     Q_INVOKABLE void refresh();
     // "Reconnect" on a banner: the platform's authorisation page for the account, in the browser.
     Q_INVOKABLE void reconnect(const QString &accountId);
-    QCoro::Task<> reconnectTask(QString accountId);
     // Opens the conversation sheet on the thread.
     Q_INVOKABLE void openThread(const QString &threadId);
     // How a row's time reads now.
