@@ -224,7 +224,7 @@ Item {
     // Every "New post" and "Edit" opens the composer through the navigator. The composer is made the
     // first time it opens, and named by address so that its views are not compiled while the window
     // starts. The linter sees a loaded item only as an object, and Qt 6.4's compiled code calls a
-    // function of a cast item wrongly, so the two sheets' functions are called unchecked.
+    // function of a cast item wrongly, so the sheets' functions are called unchecked.
     Loader {
         id: composerSheet
         active: false
@@ -240,7 +240,7 @@ Item {
         target: AppState.navigator
         function onThreadRequested(threadId) {
             threadSheet.active = true
-            threadSheet.item.show(threadId)
+            threadSheet.item.show(threadId) // qmllint disable
         }
         function onComposerRequested(at, editing) {
             composerSheet.active = true
@@ -249,7 +249,7 @@ Item {
         function onClientSwitcherRequested() { shell.showClientSwitcher() }
         function onClientEditorRequested(clientId) {
             clientEditor.active = true
-            clientEditor.item.show(clientId)
+            clientEditor.item.show(clientId) // qmllint disable
         }
     }
 }
