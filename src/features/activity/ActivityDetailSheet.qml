@@ -13,7 +13,8 @@ AdaptiveSheet {
     property var detail: ({})
     readonly property var client: AppState.clientView(detail.clientId || "")
 
-    contentItem: Flickable {
+    // Built with the sheet rather than deferred: the code around it names parts inside by id.
+    contentItem: Flickable { // qmllint disable deferred-property-id
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         clip: true

@@ -68,7 +68,7 @@ AdaptiveSheet {
             }
             Segmented {
                 width: parent.width
-                segments: exporter.formats.map((f) => ({ value: f, label: f.toUpperCase() }))
+                segments: Array.from(exporter.formats, (f) => ({ value: f, label: f.toUpperCase() }))
                 value: exporter.format
                 onActivated: (value) => exporter.format = value
             }

@@ -12,7 +12,8 @@ AdaptiveSheet {
 
     onClosed: log.reload()
 
-    contentItem: Column {
+    // Built with the sheet rather than deferred: the code around it names parts inside by id.
+    contentItem: Column { // qmllint disable deferred-property-id
         SheetHeader {
             width: parent.width
             title: "Filter"
