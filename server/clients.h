@@ -29,6 +29,10 @@ public:
     Account connectAccount(const QString &clientId, const QString &platform, const QString &handle,
                            const QString &displayName);
 
+    // A one-time token for the page that stands in for the platform's sign-in (at "/connect/" + token),
+    // good for 30 minutes. Only its digest is kept.
+    QString newConnectGrant(const QString &clientId, const QString &platform);
+
 private:
     Reply list(Request &r);
     Reply create(Request &r);

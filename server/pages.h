@@ -10,6 +10,11 @@ namespace corvanel::server {
 QString htmlPage(const QString &title, const QString &heading, const QString &body);
 QString escaped(const QString &text);
 
+// Every form of a server page carries a token in the hidden field "form_token" so that another site
+// cannot post it: the token is tied to the page (`page`, its secret address) and to this server run.
+QString formTokenField(const QString &page);
+bool formTokenValid(const QUrlQuery &form, const QString &page);
+
 // The fields of an HTML form post (application/x-www-form-urlencoded).
 QUrlQuery formFields(const QByteArray &body);
 

@@ -291,7 +291,7 @@ void PostsApi::scheduleAt(Post &post, const std::optional<qint64> &when)
     resetUnpublished(post);
 }
 
-Reply PostsApi::commit(Post &post, int status)
+void PostsApi::storeChange(Post &post)
 {
     post.version += 1;
     post.updatedAt = Timestamp::fromMSecsSinceEpoch(now());
@@ -299,6 +299,11 @@ Reply PostsApi::commit(Post &post, int status)
     m_events.publish(u"post.updated"_s, QJsonObject{{u"id"_s, post.id}}, post.clientId);
     if (post.status == u"scheduled"_s && post.scheduledAt && post.scheduledAt->toMSecsSinceEpoch() <= now())
         m_scheduler.kick();
+}
+
+Reply PostsApi::commit(Post &post, int status)
+{
+    storeChange(post);
     return Reply::json(postJson(post), status);
 }
 

@@ -30,6 +30,8 @@ public:
     // The client's next posting time after `after` that no scheduled post holds yet; none when the
     // client has no posting times.
     std::optional<qint64> nextFreeSlot(const Client &client, qint64 after);
+    // Stores an accepted change: the version goes up by one and devices hear of it.
+    void storeChange(Post &post);
 
 private:
     Reply list(Request &r);
@@ -53,7 +55,7 @@ private:
     QList<PostMedia> readMedia(const QJsonArray &list, const QString &clientId);
     // Sets the post to be published at `when`, or at the client's next free time when none is given.
     void scheduleAt(Post &post, const std::optional<qint64> &when);
-    // Stores an accepted change: the version goes up by one and devices hear of it.
+    // Stores an accepted change and answers with the post as stored.
     Reply commit(Post &post, int status = 200);
     qint64 now() const;
 

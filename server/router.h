@@ -19,6 +19,8 @@ enum class Access
 };
 
 using Handler = std::function<Reply(Request &)>;
+// The client that owns the record a request addresses; empty when there is no such record.
+using ClientOf = std::function<QString(const Request &)>;
 
 // Maps a method and a path to a handler. Patterns are written like "/api/posts/{id}/schedule";
 // a last part "{name*}" takes the rest of the path, slashes included.
@@ -34,6 +36,8 @@ public:
         Handler handler;
         // The path holds a secret (a one-time page address): the log shows the pattern instead.
         bool secretPath;
+        // Set for routes that address one client's records; a client login reaches only its own.
+        ClientOf clientOf;
     };
 
     struct Match
@@ -42,10 +46,16 @@ public:
         bool pathKnown = false; // some route has this path, under another method
     };
 
+    // Every path under "/api/clients/{id}" belongs to that client without saying so; `clientOf` names the
+    // owner for routes that address a record by its own id. Routes of the staff-only families (see
+    // router.cpp) are for staff whatever `access` says.
     void add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
-             bool secretPath = false);
+             bool secretPath = false, ClientOf clientOf = {});
     // Finds the route for the request and fills its named parts into request.params.
     Match match(Request &request) const;
+    // Refuses a signed-in caller the route is not for: 403 for a client login on a staff route, 404
+    // when the addressed record belongs to another client (so it learns nothing of other clients).
+    static void admit(const Route &route, const Request &request);
 
 private:
     static bool matches(const Route &route, const QStringList &segments, QHash<QString, QString> *params);

@@ -12,6 +12,7 @@
 #include "server/posts.h"
 #include "server/presence.h"
 #include "server/scheduler.h"
+#include "server/share_links.h"
 #include "server/store.h"
 #include "server/tables.h"
 
@@ -83,6 +84,9 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
 
     m_inbox = std::make_unique<InboxApi>(*m_store, *m_tables, m_clock, *m_events);
     m_inbox->registerRoutes(m_router);
+
+    m_links = std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts);
+    m_links->registerRoutes(m_router);
 }
 
 StandInServer::~StandInServer() = default;
@@ -129,8 +133,7 @@ Reply StandInServer::dispatch(Request &request, QString *logPath)
         *logPath = match.route->text;
     if (match.route->access != Access::Public) {
         request.caller = m_auth->authenticate(request);
-        if (match.route->access == Access::Staff && !request.caller->isStaff())
-            fail(403, u"forbidden"_s, u"Only the agency's team can do that."_s);
+        Router::admit(*match.route, request);
     }
     if (auto kept = m_keys->replay(request))
         return *kept;

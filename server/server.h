@@ -22,6 +22,7 @@ class MediaApi;
 class PostsApi;
 class PresenceApi;
 class Scheduler;
+class ShareLinksApi;
 class Store;
 class Tables;
 
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<MediaApi> m_media;
     std::unique_ptr<PresenceApi> m_presence;
     std::unique_ptr<InboxApi> m_inbox;
+    std::unique_ptr<ShareLinksApi> m_links;
     std::unique_ptr<IdempotencyKeys> m_keys;
     quint16 m_port = 0;
 };

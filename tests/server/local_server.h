@@ -25,6 +25,8 @@ public:
 
     bool start();
     QString url(const QString &path) const;
+    // The server's data folder (its database and stored media).
+    QString dataDir() const { return m_dir.path(); }
 
     // One request; `body` may be an object or a list, or raw bytes through callRaw.
     HttpResult call(const QByteArray &method, const QString &path, const QJsonValue &body = {},
