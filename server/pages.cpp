@@ -57,6 +57,18 @@ QString formToken(const QString &page)
 
 } // namespace
 
+Reply explanationPage(int status, const QString &heading, const QString &text)
+{
+    return Reply::html(htmlPage(heading, heading, u"<p>%1</p>"_s.arg(escaped(text))), status);
+}
+
+Reply staleFormPage()
+{
+    return explanationPage(403, u"Please reload this page"_s,
+                           u"This form was opened from another page or before the server restarted. Reload "
+                           "the page and try again."_s);
+}
+
 QString formTokenField(const QString &page)
 {
     return u"<input type=\"hidden\" name=\"form_token\" value=\"%1\">"_s.arg(formToken(page));

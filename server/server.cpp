@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/clock.h"
 #include "server/auth.h"
+#include "server/client_users.h"
 #include "server/clients.h"
 #include "server/demo.h"
 #include "server/events.h"
@@ -87,6 +88,8 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
 
     m_links = std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts);
     m_links->registerRoutes(m_router);
+    m_clientUsers = std::make_unique<ClientUsersApi>(*m_store, *m_tables, m_clock, *m_auth);
+    m_clientUsers->registerRoutes(m_router);
 }
 
 StandInServer::~StandInServer() = default;

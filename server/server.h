@@ -15,6 +15,7 @@ namespace corvanel::server {
 
 class Auth;
 class ClientsApi;
+class ClientUsersApi;
 class EventHub;
 class IdempotencyKeys;
 class InboxApi;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<PresenceApi> m_presence;
     std::unique_ptr<InboxApi> m_inbox;
     std::unique_ptr<ShareLinksApi> m_links;
+    std::unique_ptr<ClientUsersApi> m_clientUsers;
     std::unique_ptr<IdempotencyKeys> m_keys;
     quint16 m_port = 0;
 };

@@ -37,18 +37,6 @@ constexpr int maxLabel = 120;
 constexpr int maxComment = 2000;
 constexpr int maxReviewedPosts = 50;
 
-Reply explanation(int status, const QString &heading, const QString &text)
-{
-    return Reply::html(htmlPage(heading, heading, u"<p>%1</p>"_s.arg(escaped(text))), status);
-}
-
-Reply staleForm()
-{
-    return explanation(403, u"Please reload this page"_s,
-                       u"This form was opened from another page or before the server restarted. Reload the "
-                       "page and try again."_s);
-}
-
 QString accountsLine(Tables &tables, const Post &post)
 {
     QStringList names;
@@ -167,14 +155,14 @@ std::variant<ShareLinksApi::Link, Reply> ShareLinksApi::open(const Kind &kind, c
         {sha256Hex(r.param(u"token"_s).toUtf8()), kind.name});
     const auto client = q.next() ? m_tables.client(q.value(0).toString()) : std::nullopt;
     if (!client)
-        return explanation(404, u"Link not found"_s,
+        return explanationPage(404, u"Link not found"_s,
                            u"There is no page at this address. Check that the whole link was copied, or ask "
                            "the agency for a new one."_s);
     if (!q.value(2).isNull())
-        return explanation(410, u"This link was turned off"_s,
+        return explanationPage(410, u"This link was turned off"_s,
                            u"The agency turned this link off. Ask them for a new one if you still need it."_s);
     if (q.value(1).toLongLong() <= now())
-        return explanation(410, u"This link has expired"_s,
+        return explanationPage(410, u"This link has expired"_s,
                            u"Links work for a limited time. Ask the agency for a new one."_s);
     return Link{*client};
 }
@@ -213,10 +201,10 @@ Reply ShareLinksApi::startConnect(Request &r)
         return *page;
     const QUrlQuery form = formFields(r.body);
     if (!formTokenValid(form, pagePath(connectKind, r)))
-        return staleForm();
+        return staleFormPage();
     const QString platform = form.queryItemValue(u"platform"_s);
     if (platform != u"instagram"_s && platform != u"x"_s)
-        return explanation(400, u"Choose a platform"_s, u"Go back and tap “Connect Instagram” or “Connect X”."_s);
+        return explanationPage(400, u"Choose a platform"_s, u"Go back and tap “Connect Instagram” or “Connect X”."_s);
     // The same stand-in sign-in page as the program's own connect flow, for this link's client.
     const QString next = u"/connect/"_s + m_clients.newConnectGrant(std::get<Link>(found).client.id, platform);
     Reply reply = Reply::html(
@@ -288,7 +276,7 @@ Reply ShareLinksApi::decide(Request &r)
     const QString page = pagePath(approvalKind, r);
     const QUrlQuery form = formFields(r.body);
     if (!formTokenValid(form, page))
-        return staleForm();
+        return staleFormPage();
     auto refuse = [&](int status, const QString &why) {
         return Reply::html(approvalBody(link, page, why, true), status);
     };

@@ -13,25 +13,6 @@ using namespace Qt::StringLiterals;
 using namespace corvanel;
 using namespace corvanel::test;
 
-namespace {
-
-QString formToken(const HttpResult &page)
-{
-    static const QRegularExpression field(u"name=\"form_token\" value=\"([0-9a-f]+)\""_s);
-    return field.match(QString::fromUtf8(page.body)).captured(1);
-}
-
-QByteArray form(const QList<std::pair<QString, QString>> &fields)
-{
-    QUrlQuery q;
-    for (const auto &[k, v] : fields)
-        q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
-    return q.toString(QUrl::FullyEncoded).toUtf8();
-}
-
-const HttpHeaders formHeaders{{"Content-Type", "application/x-www-form-urlencoded"}};
-
-} // namespace
 
 class TestServerLinks : public QObject
 {
@@ -201,12 +182,12 @@ private Q_SLOTS:
         const HttpResult opened = page(link);
         QVERIFY(opened.body.contains("Connect Instagram"));
         QVERIFY(opened.body.contains("Connect X"));
-        const QString token = formToken(opened);
+        const QString token = formTokenOf(opened);
         QVERIFY(!token.isEmpty());
 
-        QCOMPARE(post(link, form({{u"platform"_s, u"x"_s}})).status, 403);
-        QCOMPARE(post(link, form({{u"platform"_s, u"x"_s}, {u"form_token"_s, u"0"_s + token.mid(1)}})).status, 403);
-        const HttpResult next = post(link, form({{u"platform"_s, u"x"_s}, {u"form_token"_s, token}}));
+        QCOMPARE(post(link, formBody({{u"platform"_s, u"x"_s}})).status, 403);
+        QCOMPARE(post(link, formBody({{u"platform"_s, u"x"_s}, {u"form_token"_s, (token.startsWith(u'0') ? u"1"_s : u"0"_s) + token.mid(1)}})).status, 403);
+        const HttpResult next = post(link, formBody({{u"platform"_s, u"x"_s}, {u"form_token"_s, token}}));
         QCOMPARE(next.status, 303);
         QByteArray location;
         for (const auto &[name, value] : next.headers) {
@@ -263,8 +244,8 @@ private Q_SLOTS:
         QList<std::pair<QString, QString>> fields{
             {u"post_id"_s, target}, {u"decision"_s, decision}, {u"comment"_s, comment}};
         if (withToken)
-            fields.append({u"form_token"_s, formToken(page(link))});
-        const HttpResult answer = post(link, form(fields));
+            fields.append({u"form_token"_s, formTokenOf(page(link))});
+        const HttpResult answer = post(link, formBody(fields));
         QCOMPARE(answer.status, status);
 
         const Post after = fetch(target);
