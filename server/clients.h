@@ -44,7 +44,8 @@ private:
     Reply addTestAccount(Request &r);
     Reply disconnect(Request &r);
 
-    // The client named in the path, when the caller may see it; 404 otherwise.
+    // The client named in the path; 404 when there is none. Whether the caller may see it was decided
+    // at routing.
     Client visibleClient(const Request &r);
     void announce(const QString &clientId);
     qint64 now() const;

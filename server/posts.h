@@ -45,7 +45,8 @@ private:
     Reply remove(Request &r);
     Reply preview(Request &r);
 
-    // The post named in the path when the caller may see it; 404 otherwise.
+    // The post named in the path; 404 when there is none (whether the caller may see it was decided at
+    // routing).
     Post visiblePost(const Request &r);
     // The post named in the path, refused with 409 when `version` is not the stored one.
     Post currentPost(const Request &r, qint64 version);

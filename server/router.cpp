@@ -21,34 +21,36 @@ bool isStaffOnly(const QStringList &pattern, const QString &text)
     return pattern.size() >= 4 && pattern[1] == u"clients"_s && staffOnlyUnderClient.contains(pattern[3]);
 }
 
-bool underClient(const QStringList &pattern)
-{
-    return pattern.size() >= 3 && pattern[0] == u"api"_s && pattern[1] == u"clients"_s &&
-           pattern[2] == u"{id}"_s;
-}
-
 } // namespace
 
 void Router::add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
-                 bool secretPath, ClientOf clientOf)
+                 bool secretPath)
 {
     const QStringList parts = pattern.split(u'/', Qt::SkipEmptyParts);
     if (access == Access::SignedIn && isStaffOnly(parts, pattern))
         access = Access::Staff;
-    if (!clientOf && underClient(parts))
-        clientOf = [](const Request &r) { return r.param(u"id"_s); };
-    m_routes.append(Route{method, parts, pattern, access, std::move(handler), secretPath, std::move(clientOf)});
+    m_routes.append(Route{method, parts, pattern, access, std::move(handler), secretPath});
 }
 
-void Router::admit(const Route &route, const Request &request)
+void Router::ownedBy(const QString &prefix, ClientOf clientOf)
+{
+    m_scopes.append(Scope{prefix.split(u'/', Qt::SkipEmptyParts), std::move(clientOf)});
+}
+
+void Router::admit(const Route &route, const Request &request) const
 {
     const Caller &caller = request.who();
     if (caller.isStaff())
         return;
     if (route.access == Access::Staff)
         fail(403, u"forbidden"_s, u"Only the agency's team can do that."_s);
-    if (route.clientOf && route.clientOf(request) != caller.clientId)
-        fail(404, u"not_found"_s, u"There's nothing at this address."_s);
+    for (const Scope &scope : m_scopes) {
+        if (route.pattern.mid(0, scope.prefix.size()) != scope.prefix)
+            continue;
+        if (scope.clientOf(request) != caller.clientId)
+            fail(404, u"not_found"_s, u"There's nothing at this address."_s);
+        return;
+    }
 }
 
 bool Router::matches(const Route &route, const QStringList &segments, QHash<QString, QString> *params)

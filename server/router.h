@@ -36,8 +36,6 @@ public:
         Handler handler;
         // The path holds a secret (a one-time page address): the log shows the pattern instead.
         bool secretPath;
-        // Set for routes that address one client's records; a client login reaches only its own.
-        ClientOf clientOf;
     };
 
     struct Match
@@ -46,21 +44,29 @@ public:
         bool pathKnown = false; // some route has this path, under another method
     };
 
-    // Every path under "/api/clients/{id}" belongs to that client without saying so; `clientOf` names the
-    // owner for routes that address a record by its own id. Routes of the staff-only families (see
-    // router.cpp) are for staff whatever `access` says.
+    // Routes of the staff-only families (see router.cpp) are for staff whatever `access` says.
     void add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
-             bool secretPath = false, ClientOf clientOf = {});
+             bool secretPath = false);
+    // Every route under `prefix` (written like a pattern, "/api/posts/{id}") addresses a record of one
+    // client, the one `clientOf` names; a client login reaches only its own client's records.
+    void ownedBy(const QString &prefix, ClientOf clientOf);
     // Finds the route for the request and fills its named parts into request.params.
     Match match(Request &request) const;
     // Refuses a signed-in caller the route is not for: 403 for a client login on a staff route, 404
     // when the addressed record belongs to another client (so it learns nothing of other clients).
-    static void admit(const Route &route, const Request &request);
+    void admit(const Route &route, const Request &request) const;
 
 private:
     static bool matches(const Route &route, const QStringList &segments, QHash<QString, QString> *params);
 
+    struct Scope
+    {
+        QStringList prefix;
+        ClientOf clientOf;
+    };
+
     QList<Route> m_routes;
+    QList<Scope> m_scopes;
 };
 
 } // namespace corvanel::server

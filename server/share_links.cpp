@@ -66,15 +66,8 @@ void ShareLinksApi::registerRoutes(Router &router)
                    [this, kind](Request &r) { return list(*kind, r); });
         router.add(M::Post, u"/api/clients/{id}/"_s + kind->family, Access::SignedIn,
                    [this, kind](Request &r) { return create(*kind, r); });
-        router.add(
-            M::Delete, u"/api/%1/{id}"_s.arg(kind->family), Access::SignedIn,
-            [this, kind](Request &r) { return revoke(*kind, r); }, false,
-            [this, kind](const Request &r) {
-                return m_store
-                    .scalar(u"SELECT client_id FROM share_links WHERE id = ? AND kind = ?"_s,
-                            {r.param(u"id"_s), kind->name})
-                    .toString();
-            });
+        router.add(M::Delete, u"/api/%1/{id}"_s.arg(kind->family), Access::SignedIn,
+                   [this, kind](Request &r) { return revoke(*kind, r); });
     }
     router.add(M::Get, connectKind.pageRoot + u"{token}"_s, Access::Public,
                [this](Request &r) { return connectPage(r); }, true);
