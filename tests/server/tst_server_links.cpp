@@ -1,6 +1,6 @@
 // Share links of the stand-in server over HTTP: their life (create, list, page, revoke, expiry), the
 // connect and approval pages with their form tokens and escaping, a decision reaching the post, and
-// no link token kept or logged in the clear.
+// no link, invitation, token or password kept or logged in the clear.
 #include "local_server.h"
 
 #include "data/models.h"
@@ -263,9 +263,20 @@ private Q_SLOTS:
                                [&](const QJsonObject &d) { return d.value(u"id"_s).toString() == m_post; }));
     }
 
-    // Runs last: every token the tests handled, looked for in the database files and the log.
+    // Runs last: every token the tests handled, and a client login's invitation and password, looked for
+    // in the database files and the log.
     void noSecretInTheClear()
     {
+        const QString invite = m_server
+                                   ->asOwner("POST", u"/api/clients/%1/users"_s.arg(m_client),
+                                             QJsonObject{{u"email"_s, u"ana@bloom.example"_s}})
+                                   .json()
+                                   .value(u"invite_url"_s)
+                                   .toString();
+        QCOMPARE(m_server->choosePassword(invite, u"a-password-of-the-client"_s), 200);
+        const ServerTokens login = m_server->signIn(u"ana@bloom.example"_s, u"a-password-of-the-client"_s);
+        m_secrets << invite.section(u'/', -1) << u"a-password-of-the-client"_s << login.accessToken
+                  << login.refreshToken;
         QVERIFY(m_secrets.size() > 5);
         QByteArray stored;
         for (const QString &suffix : {u""_s, u"-wal"_s}) {
@@ -276,6 +287,7 @@ private Q_SLOTS:
         QVERIFY(stored.size() > 0);
         const QString log = m_log.join(u'\n');
         QVERIFY(log.contains(u"/links/approval/{token}"_s));
+        QVERIFY(log.contains(u"/invite/{token}"_s));
         for (const QString &secret : std::as_const(m_secrets)) {
             QVERIFY(!secret.isEmpty());
             QVERIFY2(!stored.contains(secret.toUtf8()), qPrintable(secret));
