@@ -141,7 +141,7 @@ QString ShareLinksApi::pagePath(const Kind &kind, const Request &r)
     return kind.pageRoot + r.param(u"token"_s);
 }
 
-std::variant<ShareLinksApi::Link, Reply> ShareLinksApi::open(const Kind &kind, const Request &r)
+std::variant<Client, Reply> ShareLinksApi::open(const Kind &kind, const Request &r)
 {
     QSqlQuery q = m_store.exec(
         u"SELECT client_id, expires_at, revoked_at FROM share_links WHERE token_hash = ? AND kind = ?"_s,
@@ -157,7 +157,7 @@ std::variant<ShareLinksApi::Link, Reply> ShareLinksApi::open(const Kind &kind, c
     if (q.value(1).toLongLong() <= now())
         return explanationPage(410, u"This link has expired"_s,
                            u"Links work for a limited time. Ask the agency for a new one."_s);
-    return Link{*client};
+    return *client;
 }
 
 Reply ShareLinksApi::connectPage(Request &r)
@@ -165,7 +165,7 @@ Reply ShareLinksApi::connectPage(Request &r)
     auto found = open(connectKind, r);
     if (auto *page = std::get_if<Reply>(&found))
         return *page;
-    const Client &client = std::get<Link>(found).client;
+    const Client &client = std::get<Client>(found);
     const QString path = pagePath(connectKind, r);
 
     QString body = u"<p>Connect the Instagram and X accounts of <b>%1</b>. You sign in to each platform "
@@ -199,7 +199,7 @@ Reply ShareLinksApi::startConnect(Request &r)
     if (platform != u"instagram"_s && platform != u"x"_s)
         return explanationPage(400, u"Choose a platform"_s, u"Go back and tap “Connect Instagram” or “Connect X”."_s);
     // The same stand-in sign-in page as the program's own connect flow, for this link's client.
-    const QString next = u"/connect/"_s + m_clients.newConnectGrant(std::get<Link>(found).client.id, platform);
+    const QString next = u"/connect/"_s + m_clients.newConnectGrant(std::get<Client>(found).id, platform);
     Reply reply = Reply::html(
         htmlPage(u"Continue"_s, u"Continue"_s,
                  u"<p><a href=\"%1\">Continue to the sign-in page</a></p>"_s.arg(escaped(next))),
@@ -235,9 +235,8 @@ QString ShareLinksApi::postCard(const Post &post, const Client &client, const QS
     return card;
 }
 
-QString ShareLinksApi::approvalBody(const Link &link, const QString &page, const QString &notice, bool failed)
+QString ShareLinksApi::approvalBody(const Client &client, const QString &page, const QString &notice, bool failed)
 {
-    const Client &client = link.client;
     QString body = u"<p>Upcoming posts for <b>%1</b>. Approve each one, or ask for changes with a comment. "
                    "Times are in %2.</p>"_s.arg(escaped(client.name), escaped(shortZone(client.timezone)));
     if (!notice.isEmpty())
@@ -257,7 +256,7 @@ Reply ShareLinksApi::approvalPage(Request &r)
     auto found = open(approvalKind, r);
     if (auto *page = std::get_if<Reply>(&found))
         return *page;
-    return Reply::html(approvalBody(std::get<Link>(found), pagePath(approvalKind, r), {}, false));
+    return Reply::html(approvalBody(std::get<Client>(found), pagePath(approvalKind, r), {}, false));
 }
 
 Reply ShareLinksApi::decide(Request &r)
@@ -265,13 +264,13 @@ Reply ShareLinksApi::decide(Request &r)
     auto found = open(approvalKind, r);
     if (auto *page = std::get_if<Reply>(&found))
         return *page;
-    const Link &link = std::get<Link>(found);
+    const Client &client = std::get<Client>(found);
     const QString page = pagePath(approvalKind, r);
     const QUrlQuery form = formFields(r.body);
     if (!formTokenValid(form, page))
         return staleFormPage();
     auto refuse = [&](int status, const QString &why) {
-        return Reply::html(approvalBody(link, page, why, true), status);
+        return Reply::html(approvalBody(client, page, why, true), status);
     };
 
     const QString decision = form.queryItemValue(u"decision"_s);
@@ -284,14 +283,14 @@ Reply ShareLinksApi::decide(Request &r)
         return refuse(400, u"Comments can be at most 2000 characters long."_s);
     // Only the link's own client's posts that are still waiting can be decided on here.
     auto post = m_tables.post(form.queryItemValue(u"post_id"_s, QUrl::FullyDecoded));
-    if (!post || post->clientId != link.client.id || post->status != u"scheduled"_s || !post->scheduledAt ||
+    if (!post || post->clientId != client.id || post->status != u"scheduled"_s || !post->scheduledAt ||
         post->scheduledAt->toMSecsSinceEpoch() < now())
         return refuse(409, u"That post can no longer be reviewed: it was changed, moved or published."_s);
 
     post->approvals.append(Approval{decision, comment, Timestamp::fromMSecsSinceEpoch(now())});
     post->approvalState = decision;
     m_posts.storeChange(*post);
-    return Reply::html(approvalBody(link, page,
+    return Reply::html(approvalBody(client, page,
                                     decision == u"approved"_s ? u"Thank you. The agency can see your approval now."_s
                                                               : u"Thank you. The agency can see your request now."_s,
                                     false));

@@ -6,6 +6,8 @@
 
 #include <QUrlQuery>
 
+#include <variant>
+
 namespace corvanel {
 class Clock;
 }
@@ -32,12 +34,6 @@ public:
     struct Kind;
 
 private:
-    // A live link found by the token of its address.
-    struct Link
-    {
-        Client client;
-    };
-
     Reply list(const Kind &kind, Request &r);
     Reply create(const Kind &kind, Request &r);
     Reply revoke(const Kind &kind, Request &r);
@@ -46,12 +42,12 @@ private:
     Reply approvalPage(Request &r);
     Reply decide(Request &r);
 
-    // The link behind the page's token, or the page that explains why there is none (404 unknown,
-    // 410 revoked or expired).
-    std::variant<Link, Reply> open(const Kind &kind, const Request &r);
+    // The client of the live link behind the page's token, or the page that explains why there is none
+    // (404 unknown, 410 revoked or expired).
+    std::variant<Client, Reply> open(const Kind &kind, const Request &r);
     // The page's own address, which its forms post to and their form token is tied to.
     static QString pagePath(const Kind &kind, const Request &r);
-    QString approvalBody(const Link &link, const QString &page, const QString &notice, bool failed);
+    QString approvalBody(const Client &client, const QString &page, const QString &notice, bool failed);
     QString postCard(const Post &post, const Client &client, const QString &page);
     qint64 now() const;
 

@@ -4,6 +4,7 @@
 #include "local_server.h"
 
 #include "data/models.h"
+#include "server/router.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -188,6 +189,48 @@ private Q_SLOTS:
             // Nothing of the other client comes back, whatever was asked.
             for (const QString &foreign : {m_other.client, m_other.post, m_other.account, u"Harbour"_s})
                 QVERIFY2(!r.body.contains(foreign.toUtf8()), qPrintable(foreign));
+        }
+    }
+
+    // Families only staff may use are refused to a client login even when a route of theirs is added
+    // for anyone signed in.
+    void staffOnlyFamiliesWhateverTheRouteSays_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("workspace") << u"/api/workspace"_s << u"/api/workspace"_s << 403;
+        QTest::newRow("members") << u"/api/workspace/members"_s << u"/api/workspace/members"_s << 403;
+        QTest::newRow("users") << u"/api/users/{id}"_s << u"/api/users/u1"_s << 403;
+        QTest::newRow("settings") << u"/api/settings"_s << u"/api/settings"_s << 403;
+        QTest::newRow("backup") << u"/api/backup"_s << u"/api/backup"_s << 403;
+        QTest::newRow("costs") << u"/api/reports/costs"_s << u"/api/reports/costs"_s << 403;
+        QTest::newRow("a client's logins") << u"/api/clients/{id}/users"_s << u"/api/clients/c1/users"_s << 403;
+        QTest::newRow("other reports") << u"/api/reports/posts"_s << u"/api/reports/posts"_s << 200;
+        QTest::newRow("a name that only begins alike") << u"/api/usersettings"_s << u"/api/usersettings"_s << 200;
+    }
+    void staffOnlyFamiliesWhateverTheRouteSays()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        server::Router router;
+        router.add(QHttpServerRequest::Method::Get, pattern, server::Access::SignedIn,
+                   [](server::Request &) { return server::Reply::ok(); });
+        server::Request request;
+        request.method = QHttpServerRequest::Method::Get;
+        request.segments = path.split(u'/', Qt::SkipEmptyParts);
+        const server::Router::Match match = router.match(request);
+        QVERIFY(match.route);
+        for (const QString &role : {u"client"_s, u"member"_s}) {
+            request.caller = server::Caller{u"u1"_s, u"s1"_s, role, role == u"client"_s ? u"c1"_s : QString(), {}, {}};
+            int answered = 200;
+            try {
+                router.admit(*match.route, request);
+            } catch (const server::HttpError &e) {
+                answered = e.status;
+            }
+            QCOMPARE(answered, role == u"client"_s ? status : 200);
         }
     }
 
