@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "data/models.h"
+#include "server/activity.h"
+#include "server/activity_demo.h"
 #include "server/events.h"
 #include "server/pages.h"
 #include "server/router.h"
@@ -55,8 +57,8 @@ QString handoffCode()
 
 } // namespace
 
-Auth::Auth(Store &store, Clock &clock, const ServerOptions &options, EventHub &events)
-    : m_store(store), m_clock(clock), m_options(options), m_events(events)
+Auth::Auth(Store &store, Clock &clock, const ServerOptions &options, EventHub &events, ActivityLog &activity)
+    : m_store(store), m_clock(clock), m_options(options), m_events(events), m_activity(activity)
 {}
 
 qint64 Auth::now() const
@@ -143,6 +145,8 @@ Reply Auth::setup(Request &r)
                  "VALUES (?, 'owner', '', 'Owner', NULL, ?, ?, ?)"_s,
                  {userId, hashPassword(password), zone, now()});
     m_store.exec(u"INSERT OR IGNORE INTO workspace (key, value) VALUES ('timezone', ?)"_s, {zone});
+    if (m_options.demo)
+        seedDemoHistory(m_store, m_activity, userId, now());
     const QJsonObject tokens = openSession(userId, clip(r.header("x-tamvo-device")),
                                            clip(r.header("x-tamvo-platform")), addressText(r.remote));
     tx.commit();
@@ -177,10 +181,18 @@ QJsonObject Auth::openSession(const QString &userId, const QString &device, cons
                               const QString &ip)
 {
     const QString sessionId = randomHex();
+    Store::Transaction tx(m_store);
     m_store.exec(
         u"INSERT INTO sessions (id, user_id, device, platform, ip, started_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
         {sessionId, userId, device, platform, ip, now()});
-    return issueTokens(sessionId);
+    const Actor actor = m_activity.userActor(userId, device, platform);
+    m_activity.record(actor, u"auth.signed_in"_s,
+                      device.isEmpty() ? u"%1 signed in"_s.arg(actor.name)
+                                       : u"%1 signed in on %2"_s.arg(actor.name, device),
+                      actor.clientId);
+    const QJsonObject tokens = issueTokens(sessionId);
+    tx.commit();
+    return tokens;
 }
 
 QJsonObject Auth::issueTokens(const QString &sessionId)
@@ -225,8 +237,22 @@ Reply Auth::refresh(Request &r)
 
 void Auth::endSession(const QString &sessionId, const QString &reason)
 {
-    m_store.exec(u"UPDATE sessions SET ended_at = ?, end_reason = ? WHERE id = ? AND ended_at IS NULL"_s,
-                 {now(), reason, sessionId});
+    Store::Transaction tx(m_store);
+    const bool ended =
+        m_store.exec(u"UPDATE sessions SET ended_at = ?, end_reason = ? WHERE id = ? AND ended_at IS NULL"_s,
+                     {now(), reason, sessionId})
+            .numRowsAffected() > 0;
+    if (ended) {
+        QSqlQuery s = m_store.exec(u"SELECT user_id, device, platform FROM sessions WHERE id = ?"_s, {sessionId});
+        s.next();
+        const Actor actor = m_activity.userActor(s.value(0).toString(), s.value(1).toString(), s.value(2).toString());
+        m_activity.record(actor, u"auth.signed_out"_s,
+                          u"%1 signed out%2 (%3)"_s.arg(actor.name,
+                                                        actor.device.isEmpty() ? QString() : u" on "_s + actor.device,
+                                                        reason),
+                          actor.clientId);
+    }
+    tx.commit();
     m_events.closeSession(sessionId);
 }
 
@@ -273,6 +299,9 @@ Reply Auth::changePassword(Request &r)
         ended.append(others.value(0).toString());
     for (const QString &id : std::as_const(ended))
         endSession(id, u"Password changed"_s);
+    const Actor actor = Actor::of(r);
+    m_activity.record(actor, u"auth.password_changed"_s, u"%1 changed their password"_s.arg(actor.name),
+                      actor.clientId);
     tx.commit();
     return Reply::ok();
 }

@@ -11,6 +11,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class EventHub;
 class Router;
 class Store;
@@ -20,7 +21,7 @@ class Store;
 class Auth
 {
 public:
-    Auth(Store &store, Clock &clock, const ServerOptions &options, EventHub &events);
+    Auth(Store &store, Clock &clock, const ServerOptions &options, EventHub &events, ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
@@ -62,6 +63,7 @@ private:
     Clock &m_clock;
     const ServerOptions &m_options;
     EventHub &m_events;
+    ActivityLog &m_activity;
 };
 
 } // namespace corvanel::server

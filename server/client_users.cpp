@@ -1,6 +1,7 @@
 #include "server/client_users.h"
 
 #include "core/clock.h"
+#include "server/activity.h"
 #include "server/auth.h"
 #include "server/pages.h"
 #include "server/router.h"
@@ -49,8 +50,8 @@ QString passwordForm(const QString &page, const QString &email, const QString &e
 
 } // namespace
 
-ClientUsersApi::ClientUsersApi(Store &store, Tables &tables, Clock &clock, Auth &auth)
-    : m_store(store), m_tables(tables), m_clock(clock), m_auth(auth)
+ClientUsersApi::ClientUsersApi(Store &store, Tables &tables, Clock &clock, Auth &auth, ActivityLog &activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_auth(auth), m_activity(activity)
 {}
 
 qint64 ClientUsersApi::now() const
@@ -124,6 +125,8 @@ Reply ClientUsersApi::invite(Request &r)
                  "VALUES (?, 'client', ?, ?, ?, '', ?, ?)"_s,
                  {userId, email, name, client->id, client->timezone, now()});
     const QString url = newInvite(userId, r);
+    m_activity.record(Actor::of(r), u"login.invited"_s, u"Invited %1 to sign in for %2"_s.arg(email, client->name),
+                      client->id);
     tx.commit();
     return Reply::json(QJsonObject{{u"id"_s, userId},
                                    {u"email"_s, email},
@@ -133,20 +136,23 @@ Reply ClientUsersApi::invite(Request &r)
                        201);
 }
 
-QString ClientUsersApi::clientLogin(const Request &r)
+ClientUsersApi::Login ClientUsersApi::clientLogin(const Request &r)
 {
     const QString id = r.param(u"id"_s);
-    if (!m_store.scalar(u"SELECT 1 FROM users WHERE id = ? AND role = 'client'"_s, {id}).isValid())
+    QSqlQuery q = m_store.exec(u"SELECT email, client_id FROM users WHERE id = ? AND role = 'client'"_s, {id});
+    if (!q.next())
         fail(404, u"not_found"_s, u"That login doesn't exist."_s);
-    return id;
+    return Login{id, q.value(0).toString(), q.value(1).toString()};
 }
 
 Reply ClientUsersApi::reinvite(Request &r)
 {
-    const QString id = clientLogin(r);
+    const Login login = clientLogin(r);
     Store::Transaction tx(m_store);
-    m_store.exec(u"UPDATE users SET disabled_at = NULL WHERE id = ?"_s, {id});
-    const QString url = newInvite(id, r);
+    m_store.exec(u"UPDATE users SET disabled_at = NULL WHERE id = ?"_s, {login.id});
+    const QString url = newInvite(login.id, r);
+    m_activity.record(Actor::of(r), u"login.invite_renewed"_s, u"Sent %1 a new sign-in link"_s.arg(login.email),
+                      login.clientId);
     tx.commit();
     return Reply::json(QJsonObject{{u"invite_url"_s, url}});
 }
@@ -163,11 +169,13 @@ void ClientUsersApi::endSessions(const QString &userId, const QString &reason)
 
 Reply ClientUsersApi::turnOff(Request &r)
 {
-    const QString id = clientLogin(r);
+    const Login login = clientLogin(r);
     Store::Transaction tx(m_store);
-    m_store.exec(u"UPDATE users SET disabled_at = ? WHERE id = ? AND disabled_at IS NULL"_s, {now(), id});
-    m_store.exec(u"UPDATE invites SET used_at = ? WHERE user_id = ? AND used_at IS NULL"_s, {now(), id});
-    endSessions(id, u"Login turned off"_s);
+    m_store.exec(u"UPDATE users SET disabled_at = ? WHERE id = ? AND disabled_at IS NULL"_s, {now(), login.id});
+    m_store.exec(u"UPDATE invites SET used_at = ? WHERE user_id = ? AND used_at IS NULL"_s, {now(), login.id});
+    endSessions(login.id, u"Login turned off"_s);
+    m_activity.record(Actor::of(r), u"login.disabled"_s, u"Turned off the login of %1"_s.arg(login.email),
+                      login.clientId);
     tx.commit();
     return Reply::ok();
 }
@@ -221,6 +229,9 @@ Reply ClientUsersApi::choosePassword(Request &r)
     m_store.exec(u"UPDATE users SET password_hash = ? WHERE id = ?"_s, {hashPassword(password), userId});
     // A new password through a new link signs out wherever the old one was used.
     endSessions(userId, u"Password changed"_s);
+    const Actor actor = m_activity.userActor(userId, {}, {});
+    m_activity.record(actor, u"auth.password_changed"_s, u"%1 chose a password on the sign-in link"_s.arg(email),
+                      actor.clientId);
     tx.commit();
     return Reply::html(htmlPage(u"Password set"_s, u"You're all set"_s,
                                 u"<p>Open the Corvanel app and sign in with <b>%1</b> and your new password.</p>"_s

@@ -11,6 +11,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class Auth;
 class Router;
 class Store;
@@ -22,7 +23,7 @@ class Tables;
 class ClientUsersApi
 {
 public:
-    ClientUsersApi(Store &store, Tables &tables, Clock &clock, Auth &auth);
+    ClientUsersApi(Store &store, Tables &tables, Clock &clock, Auth &auth, ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
@@ -34,8 +35,14 @@ private:
     Reply invitePage(Request &r);
     Reply choosePassword(Request &r);
 
+    struct Login
+    {
+        QString id;
+        QString email;
+        QString clientId;
+    };
     // The client login named in the path; 404 for anyone else.
-    QString clientLogin(const Request &r);
+    Login clientLogin(const Request &r);
     // A new invitation link for the login; earlier unused ones stop working.
     QString newInvite(const QString &userId, const Request &r);
     // The invitation behind the page's token: the login's id and e-mail, or the page that explains why
@@ -48,6 +55,7 @@ private:
     Tables &m_tables;
     Clock &m_clock;
     Auth &m_auth;
+    ActivityLog &m_activity;
 };
 
 } // namespace corvanel::server

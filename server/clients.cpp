@@ -1,6 +1,7 @@
 #include "server/clients.h"
 
 #include "core/clock.h"
+#include "server/activity.h"
 #include "server/events.h"
 #include "server/pages.h"
 #include "server/router.h"
@@ -87,8 +88,8 @@ std::optional<QString> normalHandle(const QString &typed)
     return h;
 }
 
-ClientsApi::ClientsApi(Store &store, Tables &tables, Clock &clock, EventHub &events)
-    : m_store(store), m_tables(tables), m_clock(clock), m_events(events)
+ClientsApi::ClientsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, ActivityLog &activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_events(events), m_activity(activity)
 {}
 
 qint64 ClientsApi::now() const
@@ -152,7 +153,11 @@ Reply ClientsApi::create(Request &r)
     c.timezone = clientZone(body);
     c.postingTimes = body.contains(u"posting_times"_s) ? postingTimes(body) : QStringList();
     c.notes = optionalString(body, u"notes"_s).value_or(QString());
+    Store::Transaction tx(m_store);
     m_tables.saveClient(c, now());
+    m_activity.record(Actor::of(r), u"client.created"_s, u"Added the client %1"_s.arg(c.name), c.id,
+                      changeOf({}, c.toJson()));
+    tx.commit();
     announce(c.id);
     return Reply::json(c.toJson(), 201);
 }
@@ -160,6 +165,7 @@ Reply ClientsApi::create(Request &r)
 Reply ClientsApi::update(Request &r)
 {
     Client c = visibleClient(r);
+    const Client before = c;
     const QJsonObject body = jsonBody(r);
     if (!r.who().isStaff() && (body.contains(u"archived"_s) || body.contains(u"notes"_s)))
         fail(403, u"forbidden"_s, u"Only the agency's team can archive a client or change its notes."_s);
@@ -175,7 +181,17 @@ Reply ClientsApi::update(Request &r)
         c.notes = *notes;
     if (const auto archived = optionalBool(body, u"archived"_s))
         c.archived = *archived;
+    Store::Transaction tx(m_store);
     m_tables.saveClient(c, now());
+    const QString action = c.archived == before.archived ? u"client.updated"_s
+                           : c.archived                  ? u"client.archived"_s
+                                                         : u"client.restored"_s;
+    m_activity.record(Actor::of(r), action,
+                      action == u"client.archived"_s   ? u"Archived the client %1"_s.arg(c.name)
+                      : action == u"client.restored"_s ? u"Restored the client %1"_s.arg(c.name)
+                                                       : u"Edited the client %1"_s.arg(c.name),
+                      c.id, changeOf(before.toJson(), c.toJson()));
+    tx.commit();
     announce(c.id);
     return Reply::json(c.toJson());
 }
@@ -189,8 +205,8 @@ Reply ClientsApi::allAccounts(Request &r)
     return Reply::json(out);
 }
 
-Account ClientsApi::connectAccount(const QString &clientId, const QString &platform, const QString &handle,
-                                   const QString &displayName)
+Account ClientsApi::connectAccount(const Actor &actor, const QString &clientId, const QString &platform,
+                                   const QString &handle, const QString &displayName)
 {
     const QVariant existing = m_store.scalar(
         u"SELECT id FROM accounts WHERE client_id = ? AND platform = ? AND lower(handle) = lower(?)"_s,
@@ -206,7 +222,11 @@ Account ClientsApi::connectAccount(const QString &clientId, const QString &platf
     a.statusDetail.clear();
     a.displayName = displayName.isEmpty() ? (a.displayName.isEmpty() ? handle : a.displayName) : displayName;
     a.tokenExpiresAt = Timestamp::fromMSecsSinceEpoch(now() + accessLifetimeMs);
+    Store::Transaction tx(m_store);
     m_tables.saveAccount(a, now());
+    m_activity.record(actor, u"account.connected"_s, u"Connected @%1 on %2"_s.arg(a.handle, a.platformName()),
+                      clientId);
+    tx.commit();
     announce(clientId);
     return a;
 }
@@ -302,7 +322,8 @@ Reply ClientsApi::finishConnect(Request &r)
     const QString displayName = form.queryItemValue(u"display_name"_s, QUrl::FullyDecoded).trimmed().left(80);
     m_store.exec(u"UPDATE connect_grants SET used_at = ? WHERE token_hash = ?"_s,
                  {now(), sha256Hex(token.toUtf8())});
-    const Account a = connectAccount(client->id, grant->platform, *handle, displayName);
+    // The platform's sign-in page has no caller of ours: the server records the connection itself.
+    const Account a = connectAccount(Actor::system(), client->id, grant->platform, *handle, displayName);
     return Reply::html(htmlPage(u"Connected"_s, u"Connected @%1"_s.arg(a.handle),
                                 u"<p>You can close this window and return to Corvanel.</p>"_s));
 }
@@ -315,7 +336,7 @@ Reply ClientsApi::addTestAccount(Request &r)
     const auto handle = normalHandle(requireString(body, u"handle"_s));
     if (!handle)
         fail(400, u"invalid_field"_s, u"A handle has up to 30 letters, digits, dots and underscores."_s);
-    return Reply::json(connectAccount(c.id, platform, *handle, {}).toJson(), 201);
+    return Reply::json(connectAccount(Actor::of(r), c.id, platform, *handle, {}).toJson(), 201);
 }
 
 Reply ClientsApi::disconnect(Request &r)
@@ -327,7 +348,11 @@ Reply ClientsApi::disconnect(Request &r)
     account->status = u"disconnected"_s;
     account->statusDetail.clear();
     account->tokenExpiresAt.reset();
+    Store::Transaction tx(m_store);
     m_tables.saveAccount(*account, now());
+    m_activity.record(Actor::of(r), u"account.disconnected"_s,
+                      u"Disconnected @%1 from %2"_s.arg(account->handle, account->platformName()), c.id);
+    tx.commit();
     announce(c.id);
     return Reply::ok();
 }

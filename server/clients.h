@@ -10,6 +10,8 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
+struct Actor;
 class EventHub;
 class Router;
 class Store;
@@ -20,14 +22,14 @@ class Tables;
 class ClientsApi
 {
 public:
-    ClientsApi(Store &store, Tables &tables, Clock &clock, EventHub &events);
+    ClientsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
     // Creates the account of that client, platform and handle, or renews it when it exists: connected,
     // with access for another 60 days.
-    Account connectAccount(const QString &clientId, const QString &platform, const QString &handle,
-                           const QString &displayName);
+    Account connectAccount(const Actor &actor, const QString &clientId, const QString &platform,
+                           const QString &handle, const QString &displayName);
 
     // A one-time token for the page that stands in for the platform's sign-in (at "/connect/" + token),
     // good for 30 minutes. Only its digest is kept.
@@ -54,6 +56,7 @@ private:
     Tables &m_tables;
     Clock &m_clock;
     EventHub &m_events;
+    ActivityLog &m_activity;
 };
 
 // Accepts a handle as typed ("@Name" or "name"): letters, digits, "_" and "." up to 30 characters.

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/text_count.h"
 #include "data/models.h"
+#include "server/activity.h"
 #include "server/events.h"
 #include "server/router.h"
 #include "server/secrets.h"
@@ -195,8 +196,8 @@ std::optional<CommentedPost> commentedPost(Tables &tables, const QString &client
     return found[nth % found.size()];
 }
 
-InboxApi::InboxApi(Store &store, Tables &tables, Clock &clock, EventHub &events)
-    : m_store(store), m_tables(tables), m_clock(clock), m_events(events)
+InboxApi::InboxApi(Store &store, Tables &tables, Clock &clock, EventHub &events, ActivityLog &activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_events(events), m_activity(activity)
 {}
 
 qint64 InboxApi::now() const
@@ -351,9 +352,20 @@ Reply InboxApi::one(Request &r)
     return Reply::json(detailJson(visibleThread(r)));
 }
 
-Reply InboxApi::changed(const QString &threadId)
+Reply InboxApi::changed(const Request &r, const Thread &before, const QString &action, Store::Transaction &tx)
 {
-    const Thread t = threads(u"t.id = ?"_s, {threadId}).value(0);
+    const Thread t = threads(u"t.id = ?"_s, {before.id}).value(0);
+    const auto fields = [](const Thread &x) {
+        return QJsonObject{{u"label"_s, x.label}, {u"status"_s, x.status}, {u"hidden"_s, x.hidden}};
+    };
+    const QString who = u"@"_s + t.author;
+    const QString summary = action == u"inbox.replied"_s ? u"Replied to %1 from @%2"_s.arg(who, t.accountHandle)
+                            : action == u"inbox.hidden"_s
+                                ? (t.hidden ? u"Hid the comment of %1"_s : u"Showed the comment of %1 again"_s).arg(who)
+                                : u"Marked the %1 of %2 %3, %4"_s.arg(t.kind == u"dm"_s ? u"message"_s : u"comment"_s,
+                                                                     who, t.status, t.label);
+    m_activity.record(Actor::of(r), action, summary, t.clientId, changeOf(fields(before), fields(t)));
+    tx.commit();
     m_events.publish(u"inbox.updated"_s, QJsonObject{{u"id"_s, t.id}, {u"client_id"_s, t.clientId}}, t.clientId);
     return Reply::json(detailJson(t));
 }
@@ -366,9 +378,10 @@ Reply InboxApi::update(Request &r)
     const auto status = optionalString(body, u"status"_s);
     if (!label && !status)
         fail(400, u"missing_field"_s, u"Say what to change: \"label\" or \"status\"."_s);
+    Store::Transaction tx(m_store);
     m_store.exec(u"UPDATE inbox_threads SET label = ?, status = ? WHERE id = ?"_s,
                  {label ? requireLabel(*label) : t.label, status ? requireThreadStatus(*status) : t.status, t.id});
-    return changed(t.id);
+    return changed(r, t, u"inbox.updated"_s, tx);
 }
 
 Reply InboxApi::hide(Request &r)
@@ -378,8 +391,9 @@ Reply InboxApi::hide(Request &r)
     if (t.kind != u"comment"_s)
         fail(409, u"not_a_comment"_s,
              u"Only comments can be hidden. A direct message is seen only by you and the person who sent it."_s);
+    Store::Transaction tx(m_store);
     m_store.exec(u"UPDATE inbox_threads SET hidden = ? WHERE id = ?"_s, {hidden, t.id});
-    return changed(t.id);
+    return changed(r, t, u"inbox.hidden"_s, tx);
 }
 
 Reply InboxApi::reply(Request &r)
@@ -396,8 +410,9 @@ Reply InboxApi::reply(Request &r)
         fail(400, u"too_long"_s,
              dm ? u"A direct message can be at most 1,000 characters long."_s
                 : u"A reply to a comment can be at most 2,200 characters long."_s);
+    Store::Transaction tx(m_store);
     addMessage(m_store, t.id, true, t.accountHandle, text, now());
-    return changed(t.id);
+    return changed(r, t, u"inbox.replied"_s, tx);
 }
 
 Reply InboxApi::sync(Request &r)
@@ -446,6 +461,9 @@ int InboxApi::bringNew(const QString &clientId)
                 m_store.exec(u"UPDATE inbox_threads SET status = 'open' WHERE id = ?"_s, {threadId});
             }
             addMessage(m_store, threadId, false, author, text, at);
+            m_activity.record(Actor::system(), u"inbox.received"_s,
+                              u"New %1 from @%2 to @%3"_s.arg(post ? u"comment"_s : u"message"_s, author, a.handle),
+                              a.clientId);
             touched.insert(a.clientId);
             ++arrived;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/http.h"
+#include "server/store.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -14,6 +15,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class EventHub;
 class Router;
 class Store;
@@ -25,7 +27,7 @@ class Tables;
 class InboxApi
 {
 public:
-    InboxApi(Store &store, Tables &tables, Clock &clock, EventHub &events);
+    InboxApi(Store &store, Tables &tables, Clock &clock, EventHub &events, ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
@@ -66,8 +68,9 @@ private:
     QJsonObject threadJson(const Thread &t) const;
     // The thread with its messages, oldest first.
     QJsonObject detailJson(const Thread &t);
-    // Tells the thread's listeners and answers the thread as stored now, with its messages.
-    Reply changed(const QString &threadId);
+    // Records the change of the thread (`before` as it was) by the caller, ends the change's
+    // transaction, tells the thread's listeners and answers the thread as stored now, with its messages.
+    Reply changed(const Request &r, const Thread &before, const QString &action, Store::Transaction &tx);
     // Made-up new comments and messages for the inbox accounts of one client (every client when
     // empty). Returns how many arrived.
     int bringNew(const QString &clientId);
@@ -77,6 +80,7 @@ private:
     Tables &m_tables;
     Clock &m_clock;
     EventHub &m_events;
+    ActivityLog &m_activity;
 };
 
 // Storing threads, shared by the dry-run check and the demo.

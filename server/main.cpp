@@ -3,7 +3,7 @@
 #include "server/options.h"
 #include "server/server.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -13,7 +13,11 @@ int main(int argc, char **argv)
 {
     // Request log lines and warnings as plain lines on standard error.
     qSetMessagePattern(u"%{message}"_s);
-    QCoreApplication app(argc, argv);
+    // The PDF reports draw text, which needs the GUI side of Qt; a server has no screen, so it runs
+    // without one unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"corvanel-server"_s);
 
     QString error;

@@ -1,6 +1,7 @@
 #include "server/media.h"
 
 #include "core/clock.h"
+#include "server/activity.h"
 #include "server/router.h"
 #include "server/secrets.h"
 #include "server/store.h"
@@ -179,8 +180,8 @@ MediaItem storeMediaFile(const QString &mediaDir, const QString &clientId, const
     return item;
 }
 
-MediaApi::MediaApi(Store &store, Tables &tables, Clock &clock)
-    : m_store(store), m_tables(tables), m_clock(clock)
+MediaApi::MediaApi(Store &store, Tables &tables, Clock &clock, ActivityLog &activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_activity(activity)
 {}
 
 void MediaApi::registerRoutes(Router &router)
@@ -212,7 +213,11 @@ Reply MediaApi::upload(Request &r)
         fail(413, u"too_large"_s, u"That file is larger than 100 MB. Choose a smaller one."_s);
     MediaItem item = storeMediaFile(m_store.mediaDir(), client->id, file->filename, file->data,
                                     m_clock.now().toMSecsSinceEpoch());
+    Store::Transaction tx(m_store);
     m_tables.saveMedia(item);
+    m_activity.record(Actor::of(r), u"media.uploaded"_s,
+                      u"Uploaded %1 to the library of %2"_s.arg(item.filename, client->name), client->id);
+    tx.commit();
     return Reply::json(item.toJson(), 201);
 }
 

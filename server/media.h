@@ -8,6 +8,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class Router;
 class Store;
 class Tables;
@@ -17,7 +18,7 @@ class Tables;
 class MediaApi
 {
 public:
-    MediaApi(Store &store, Tables &tables, Clock &clock);
+    MediaApi(Store &store, Tables &tables, Clock &clock, ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
@@ -32,6 +33,7 @@ private:
     Store &m_store;
     Tables &m_tables;
     Clock &m_clock;
+    ActivityLog &m_activity;
 };
 
 struct MediaItem;

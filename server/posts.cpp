@@ -1,6 +1,8 @@
 #include "server/posts.h"
 
 #include "core/clock.h"
+#include "core/format.h"
+#include "server/activity.h"
 #include "server/events.h"
 #include "server/router.h"
 #include "server/scheduler.h"
@@ -71,8 +73,10 @@ void resetUnpublished(Post &post)
 
 } // namespace
 
-PostsApi::PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler)
-    : m_store(store), m_tables(tables), m_clock(clock), m_events(events), m_scheduler(scheduler)
+PostsApi::PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler,
+                   ActivityLog &activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_events(events), m_scheduler(scheduler),
+      m_activity(activity)
 {}
 
 qint64 PostsApi::now() const
@@ -288,19 +292,48 @@ void PostsApi::scheduleAt(Post &post, const std::optional<qint64> &when)
     resetUnpublished(post);
 }
 
-void PostsApi::storeChange(Post &post)
+namespace {
+
+QString postSummary(const QString &action, const Post &post)
 {
+    const QString title = postTitle(post);
+    if (action == u"post.created"_s)
+        return post.status == u"draft"_s ? u"Wrote the draft %1"_s.arg(title) : u"Wrote %1"_s.arg(title);
+    if (action == u"post.scheduled"_s && post.scheduledAt)
+        return u"Scheduled %1 for %2 (%3)"_s.arg(
+            title, inZone(post.scheduledAt->toDateTime(), post.timezone).toString(u"yyyy-MM-dd HH:mm"_s),
+            post.timezone);
+    if (action == u"post.unscheduled"_s)
+        return u"Moved %1 back to drafts"_s.arg(title);
+    if (action == u"post.publish_requested"_s)
+        return u"Asked to publish %1 now"_s.arg(title);
+    if (action == u"post.retried"_s)
+        return u"Retried %1"_s.arg(title);
+    if (action == u"post.deleted"_s)
+        return u"Deleted %1"_s.arg(title);
+    return u"Edited %1"_s.arg(title);
+}
+
+} // namespace
+
+void PostsApi::storeChange(Post &post, const Actor &actor, const QString &action, const QString &summary)
+{
+    const auto before = m_tables.post(post.id);
     post.version += 1;
     post.updatedAt = Timestamp::fromMSecsSinceEpoch(now());
+    Store::Transaction tx(m_store);
     m_tables.savePost(post);
+    m_activity.record(actor, action, summary, post.clientId,
+                      changeOf(before ? postFields(*before) : QJsonObject(), postFields(post)));
+    tx.commit();
     m_events.publish(u"post.updated"_s, QJsonObject{{u"id"_s, post.id}}, post.clientId);
     if (post.status == u"scheduled"_s && post.scheduledAt && post.scheduledAt->toMSecsSinceEpoch() <= now())
         m_scheduler.kick();
 }
 
-Reply PostsApi::commit(Post &post, int status)
+Reply PostsApi::commit(const Request &r, Post &post, const QString &action, int status)
 {
-    storeChange(post);
+    storeChange(post, Actor::of(r), action, postSummary(action, post));
     return Reply::json(postJson(post), status);
 }
 
@@ -357,7 +390,7 @@ Reply PostsApi::create(Request &r)
     } else {
         fail(400, u"invalid_field"_s, u"The field \"action\" must be draft, schedule or publish_now."_s);
     }
-    return commit(post, 201);
+    return commit(r, post, u"post.created"_s, 201);
 }
 
 Reply PostsApi::update(Request &r)
@@ -381,7 +414,7 @@ Reply PostsApi::update(Request &r)
             fail(400, u"invalid_field"_s, u"The field \"scheduled_at\" must be an ISO 8601 time."_s);
         post.scheduledAt = Timestamp::fromMSecsSinceEpoch(*at);
     }
-    return commit(post);
+    return commit(r, post, u"post.updated"_s);
 }
 
 Reply PostsApi::schedule(Request &r)
@@ -397,7 +430,7 @@ Reply PostsApi::schedule(Request &r)
             fail(400, u"invalid_field"_s, u"The field \"scheduled_at\" must be an ISO 8601 time."_s);
     }
     scheduleAt(post, at);
-    return commit(post);
+    return commit(r, post, u"post.scheduled"_s);
 }
 
 Reply PostsApi::unschedule(Request &r)
@@ -409,7 +442,7 @@ Reply PostsApi::unschedule(Request &r)
              post.status == u"draft"_s ? u"This post is already a draft."_s
                                        : u"Only scheduled and failed posts can be moved to drafts."_s);
     post.status = u"draft"_s;
-    return commit(post);
+    return commit(r, post, u"post.unscheduled"_s);
 }
 
 Reply PostsApi::publishNow(Request &r)
@@ -419,7 +452,7 @@ Reply PostsApi::publishNow(Request &r)
     if (!post.isEditable())
         fail(409, u"invalid_state"_s, u"This post is already being published or was published."_s);
     scheduleAt(post, now());
-    return commit(post);
+    return commit(r, post, u"post.publish_requested"_s);
 }
 
 Reply PostsApi::retry(Request &r)
@@ -429,7 +462,7 @@ Reply PostsApi::retry(Request &r)
     if (post.status != u"failed"_s)
         fail(409, u"invalid_state"_s, u"Only failed posts can be retried."_s);
     scheduleAt(post, now());
-    return commit(post);
+    return commit(r, post, u"post.retried"_s);
 }
 
 Reply PostsApi::remove(Request &r)
@@ -442,7 +475,11 @@ Reply PostsApi::remove(Request &r)
     const Post post = currentPost(r, version);
     if (post.status == u"publishing"_s)
         fail(409, u"invalid_state"_s, u"This post is being published right now. Try again in a moment."_s);
+    Store::Transaction tx(m_store);
     m_tables.deletePost(post.id);
+    m_activity.record(Actor::of(r), u"post.deleted"_s, postSummary(u"post.deleted"_s, post), post.clientId,
+                      changeOf(postFields(post), {}));
+    tx.commit();
     m_events.publish(u"post.deleted"_s, QJsonObject{{u"id"_s, post.id}}, post.clientId);
     return Reply::ok();
 }

@@ -12,6 +12,13 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
+struct Actor;
+
+// What X charges for publishing the target: one amount in US dollars per paid request (the caption
+// and each non-blank part of its thread), more for a text with a link.
+QList<double> xRequestCosts(const PostTarget &target, const QString &caption);
+
 class EventHub;
 class Router;
 class Scheduler;
@@ -23,15 +30,17 @@ class Tables;
 class PostsApi
 {
 public:
-    PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler);
+    PostsApi(Store &store, Tables &tables, Clock &clock, EventHub &events, Scheduler &scheduler,
+             ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
     // The client's next posting time after `after` that no scheduled post holds yet; none when the
     // client has no posting times.
     std::optional<qint64> nextFreeSlot(const Client &client, qint64 after);
-    // Stores an accepted change: the version goes up by one and devices hear of it.
-    void storeChange(Post &post);
+    // Stores an accepted change with its log entry (`action` by `actor`, in the words of `summary`) in
+    // one transaction: the version goes up by one and devices hear of it.
+    void storeChange(Post &post, const Actor &actor, const QString &action, const QString &summary);
 
 private:
     Reply list(Request &r);
@@ -56,8 +65,8 @@ private:
     QList<PostMedia> readMedia(const QJsonArray &list, const QString &clientId);
     // Sets the post to be published at `when`, or at the client's next free time when none is given.
     void scheduleAt(Post &post, const std::optional<qint64> &when);
-    // Stores an accepted change and answers with the post as stored.
-    Reply commit(Post &post, int status = 200);
+    // Stores an accepted change by the caller (storeChange) and answers with the post as stored.
+    Reply commit(const Request &r, Post &post, const QString &action, int status = 200);
     qint64 now() const;
 
     Store &m_store;
@@ -65,6 +74,7 @@ private:
     Clock &m_clock;
     EventHub &m_events;
     Scheduler &m_scheduler;
+    ActivityLog &m_activity;
 };
 
 } // namespace corvanel::server

@@ -46,6 +46,20 @@ QString confirmation(const QStringList &phrases)
 
 } // namespace
 
+QList<double> xRequestCosts(const PostTarget &target, const QString &caption)
+{
+    QStringList texts{target.captionOverride.value_or(caption)};
+    const QJsonArray parts = target.options.value(u"thread"_s).toArray();
+    for (const QJsonValue &p : parts) {
+        if (p.isString() && !p.toString().trimmed().isEmpty())
+            texts.append(p.toString());
+    }
+    QList<double> costs;
+    for (const QString &text : std::as_const(texts))
+        costs.append(containsLink(text) ? xLinkCost : xTextCost);
+    return costs;
+}
+
 Reply PostsApi::preview(Request &r)
 {
     const QJsonObject body = jsonBody(r);
@@ -100,10 +114,9 @@ Reply PostsApi::preview(Request &r)
 
         double cost = 0;
         if (onX) {
-            QStringList texts{text};
-            texts += thread;
-            for (const QString &piece : std::as_const(texts))
-                cost += containsLink(piece) ? xLinkCost : xTextCost;
+            const QList<double> requests = xRequestCosts(t, caption);
+            for (double c : requests)
+                cost += c;
         }
         total += cost;
         for (const QJsonValue &i : std::as_const(issues))

@@ -2,6 +2,9 @@
 
 #include "core/clock.h"
 #include "data/models.h"
+#include "server/activity.h"
+#include "server/posts.h"
+#include "server/store.h"
 #include "server/events.h"
 #include "server/secrets.h"
 #include "server/tables.h"
@@ -54,8 +57,8 @@ QString shortCaption(const QString &caption)
 
 } // namespace
 
-Scheduler::Scheduler(Tables &tables, Clock &clock, EventHub &events, QObject *parent)
-    : QObject(parent), m_tables(tables), m_clock(clock), m_events(events)
+Scheduler::Scheduler(Tables &tables, Clock &clock, EventHub &events, ActivityLog &activity, QObject *parent)
+    : QObject(parent), m_tables(tables), m_clock(clock), m_events(events), m_activity(activity)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &Scheduler::pass);
@@ -78,11 +81,21 @@ void Scheduler::pass()
     beginDue(now);
 }
 
-void Scheduler::store(Post &post, qint64 now)
+void Scheduler::store(Post &post, qint64 now, const QString &action, const QString &summary,
+                      const QList<Cost> &costs)
 {
+    const auto before = m_tables.post(post.id);
     post.version += 1;
     post.updatedAt = Timestamp::fromMSecsSinceEpoch(now);
+    Store::Transaction tx(m_tables.store());
     m_tables.savePost(post);
+    m_activity.record(Actor::system(), action, summary, post.clientId,
+                      changeOf(before ? postFields(*before) : QJsonObject(), postFields(post)));
+    for (const Cost &c : costs)
+        m_activity.record(Actor::system(), u"cost.incurred"_s,
+                          u"Paid X request for @%1: $%2"_s.arg(c.handle, QString::number(c.usd, 'f', 3)),
+                          post.clientId, {});
+    tx.commit();
     m_events.publish(u"post.updated"_s, QJsonObject{{u"id"_s, post.id}}, post.clientId);
 }
 
@@ -92,7 +105,7 @@ void Scheduler::beginDue(qint64 now)
         m_tables.posts(u"status = 'scheduled' AND scheduled_at <= ? ORDER BY scheduled_at, id"_s, {now});
     for (Post &post : due) {
         post.status = u"publishing"_s;
-        store(post, now);
+        store(post, now, u"publish.started"_s, u"Publishing %1"_s.arg(postTitle(post)));
     }
 }
 
@@ -108,6 +121,7 @@ void Scheduler::publish(Post &post, qint64 now)
 {
     QStringList problems;
     QStringList platforms;
+    QList<Cost> costs;
     for (PostTarget &t : post.targets) {
         if (t.status == u"published"_s)
             continue;
@@ -125,6 +139,11 @@ void Scheduler::publish(Post &post, qint64 now)
             t.permalink = permalink;
             t.errorMessage.reset();
             t.publishedAt = Timestamp::fromMSecsSinceEpoch(now);
+            if (account->platform == u"x"_s) {
+                const QList<double> requests = xRequestCosts(t, post.caption);
+                for (double usd : requests)
+                    costs.append(Cost{account->handle, usd});
+            }
             if (!platforms.contains(account->platformName()))
                 platforms.append(account->platformName());
             continue;
@@ -142,9 +161,12 @@ void Scheduler::publish(Post &post, qint64 now)
         post.status = u"failed"_s;
         post.lastError = problems.join(u' ');
     }
-    store(post, now);
-
     const bool failed = !problems.isEmpty();
+    store(post, now, failed ? u"publish.failed"_s : u"publish.succeeded"_s,
+          failed ? u"Publishing %1 failed: %2"_s.arg(postTitle(post), post.lastError)
+                 : u"Published %1 to %2"_s.arg(postTitle(post), platforms.join(u" and "_s)),
+          costs);
+
     m_events.publish(
         u"notification"_s,
         QJsonObject{{u"title"_s, failed                ? u"Post failed"_s

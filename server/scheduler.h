@@ -11,6 +11,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class EventHub;
 class Tables;
 
@@ -26,7 +27,7 @@ class Scheduler : public QObject
     Q_OBJECT
 
 public:
-    Scheduler(Tables &tables, Clock &clock, EventHub &events, QObject *parent = nullptr);
+    Scheduler(Tables &tables, Clock &clock, EventHub &events, ActivityLog &activity, QObject *parent = nullptr);
 
     void start();
     // Runs a pass as soon as the current request is answered (a post became due at once).
@@ -40,11 +41,19 @@ private:
     void beginDue(qint64 now);
     void finishPublishing(qint64 now);
     void publish(Post &post, qint64 now);
-    void store(Post &post, qint64 now);
+    // Saves the post's new state and records it in the log as `action`, in one transaction.
+    struct Cost
+    {
+        QString handle;
+        double usd;
+    };
+    void store(Post &post, qint64 now, const QString &action, const QString &summary,
+               const QList<Cost> &costs = {});
 
     Tables &m_tables;
     Clock &m_clock;
     EventHub &m_events;
+    ActivityLog &m_activity;
     QTimer m_timer;
 };
 

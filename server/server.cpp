@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "core/clock.h"
+#include "server/activity.h"
 #include "server/auth.h"
 #include "server/client_users.h"
 #include "server/clients.h"
@@ -12,6 +13,7 @@
 #include "server/media.h"
 #include "server/posts.h"
 #include "server/presence.h"
+#include "server/reports.h"
 #include "server/scheduler.h"
 #include "server/share_links.h"
 #include "server/store.h"
@@ -67,28 +69,32 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     m_store = std::make_unique<Store>(m_options.dataDir);
     m_tables = std::make_unique<Tables>(*m_store);
     m_events = std::make_unique<EventHub>();
-    m_scheduler = std::make_unique<Scheduler>(*m_tables, m_clock, *m_events);
-    m_auth = std::make_unique<Auth>(*m_store, m_clock, m_options, *m_events);
-    m_clients = std::make_unique<ClientsApi>(*m_store, *m_tables, m_clock, *m_events);
-    m_posts = std::make_unique<PostsApi>(*m_store, *m_tables, m_clock, *m_events, *m_scheduler);
-    m_media = std::make_unique<MediaApi>(*m_store, *m_tables, m_clock);
+    m_activity = std::make_unique<ActivityLog>(*m_store, m_clock, *m_events);
+    m_scheduler = std::make_unique<Scheduler>(*m_tables, m_clock, *m_events, *m_activity);
+    m_auth = std::make_unique<Auth>(*m_store, m_clock, m_options, *m_events, *m_activity);
+    m_clients = std::make_unique<ClientsApi>(*m_store, *m_tables, m_clock, *m_events, *m_activity);
+    m_posts = std::make_unique<PostsApi>(*m_store, *m_tables, m_clock, *m_events, *m_scheduler, *m_activity);
+    m_media = std::make_unique<MediaApi>(*m_store, *m_tables, m_clock, *m_activity);
     m_presence = std::make_unique<PresenceApi>(*m_store, m_clock);
+    m_reports = std::make_unique<ReportsApi>(*m_store, *m_tables, m_clock);
     m_keys = std::make_unique<IdempotencyKeys>(*m_store, m_clock);
 
     m_router.add(M::Get, u"/api/health"_s, Access::Public, [this](Request &r) { return health(r); });
     m_auth->registerRoutes(m_router);
     m_events->registerRoutes(m_router);
+    m_activity->registerRoutes(m_router);
     m_clients->registerRoutes(m_router);
     m_posts->registerRoutes(m_router);
     m_media->registerRoutes(m_router);
     m_presence->registerRoutes(m_router);
+    m_reports->registerRoutes(m_router);
 
-    m_inbox = std::make_unique<InboxApi>(*m_store, *m_tables, m_clock, *m_events);
+    m_inbox = std::make_unique<InboxApi>(*m_store, *m_tables, m_clock, *m_events, *m_activity);
     m_inbox->registerRoutes(m_router);
 
-    m_links = std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts);
+    m_links = std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts, *m_activity);
     m_links->registerRoutes(m_router);
-    m_clientUsers = std::make_unique<ClientUsersApi>(*m_store, *m_tables, m_clock, *m_auth);
+    m_clientUsers = std::make_unique<ClientUsersApi>(*m_store, *m_tables, m_clock, *m_auth, *m_activity);
     m_clientUsers->registerRoutes(m_router);
 
     // Which client each addressed record belongs to: a client login reaches only its own client's.
@@ -125,6 +131,11 @@ bool StandInServer::start(QString *error)
         return false;
     }
     m_scheduler->start();
+    // Retention is counted in days; an hourly look is close enough and costs nothing.
+    m_activity->applyRetention();
+    m_retention.setInterval(3600 * 1000);
+    connect(&m_retention, &QTimer::timeout, this, [this] { m_activity->applyRetention(); });
+    m_retention.start();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "server/router.h"
 
 #include <QAbstractHttpServer>
+#include <QTimer>
 
 #include <memory>
 
@@ -13,6 +14,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class Auth;
 class ClientsApi;
 class ClientUsersApi;
@@ -22,6 +24,7 @@ class InboxApi;
 class MediaApi;
 class PostsApi;
 class PresenceApi;
+class ReportsApi;
 class Scheduler;
 class ShareLinksApi;
 class Store;
@@ -42,6 +45,7 @@ public:
     // when any step fails.
     bool start(QString *error);
     quint16 port() const { return m_port; }
+    ActivityLog &activity() { return *m_activity; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -58,16 +62,19 @@ private:
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Tables> m_tables;
     std::unique_ptr<EventHub> m_events;
+    std::unique_ptr<ActivityLog> m_activity;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<Auth> m_auth;
     std::unique_ptr<ClientsApi> m_clients;
     std::unique_ptr<PostsApi> m_posts;
     std::unique_ptr<MediaApi> m_media;
     std::unique_ptr<PresenceApi> m_presence;
+    std::unique_ptr<ReportsApi> m_reports;
     std::unique_ptr<InboxApi> m_inbox;
     std::unique_ptr<ShareLinksApi> m_links;
     std::unique_ptr<ClientUsersApi> m_clientUsers;
     std::unique_ptr<IdempotencyKeys> m_keys;
+    QTimer m_retention;
     quint16 m_port = 0;
 };
 

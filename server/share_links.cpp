@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/format.h"
+#include "server/activity.h"
 #include "server/clients.h"
 #include "server/pages.h"
 #include "server/posts.h"
@@ -21,15 +22,17 @@ namespace corvanel::server {
 
 struct ShareLinksApi::Kind
 {
-    QString name;      // stored kind: "connect" or "approval"
-    QString family;    // path part of the API: "connect-links" or "approval-links"
-    QString pageRoot;  // where the pages live, followed by the token
+    QString name;     // stored kind: "connect" or "approval"
+    QString family;   // path part of the API: "connect-links" or "approval-links"
+    QString pageRoot; // where the pages live, followed by the token
+    QString what;     // how the activity log names one
 };
 
 namespace {
 
-const ShareLinksApi::Kind connectKind{u"connect"_s, u"connect-links"_s, u"/links/connect/"_s};
-const ShareLinksApi::Kind approvalKind{u"approval"_s, u"approval-links"_s, u"/links/approval/"_s};
+const ShareLinksApi::Kind connectKind{u"connect"_s, u"connect-links"_s, u"/links/connect/"_s, u"a connect link"_s};
+const ShareLinksApi::Kind approvalKind{u"approval"_s, u"approval-links"_s, u"/links/approval/"_s,
+                                       u"an approval link"_s};
 
 constexpr qint64 dayMs = qint64(24) * 3600 * 1000;
 constexpr int maxDays = 365;
@@ -49,8 +52,9 @@ QString accountsLine(Tables &tables, const Post &post)
 
 } // namespace
 
-ShareLinksApi::ShareLinksApi(Store &store, Tables &tables, Clock &clock, ClientsApi &clients, PostsApi &posts)
-    : m_store(store), m_tables(tables), m_clock(clock), m_clients(clients), m_posts(posts)
+ShareLinksApi::ShareLinksApi(Store &store, Tables &tables, Clock &clock, ClientsApi &clients, PostsApi &posts,
+                             ActivityLog &activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_clients(clients), m_posts(posts), m_activity(activity)
 {}
 
 qint64 ShareLinksApi::now() const
@@ -115,9 +119,13 @@ Reply ShareLinksApi::create(const Kind &kind, Request &r)
     const QString token = randomToken();
     const qint64 created = now();
     const qint64 expires = created + days * dayMs;
+    Store::Transaction tx(m_store);
     m_store.exec(u"INSERT INTO share_links (id, client_id, kind, label, token_hash, created_at, expires_at) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                  {id, clientId, kind.name, label, sha256Hex(token.toLatin1()), created, expires});
+    m_activity.record(Actor::of(r), u"link.created"_s,
+                      u"Made %1 valid for %2 days"_s.arg(kind.what).arg(days), clientId);
+    tx.commit();
     return Reply::json(QJsonObject{{u"id"_s, id},
                                    {u"label"_s, label},
                                    {u"created_at"_s, isoText(created)},
@@ -130,9 +138,16 @@ Reply ShareLinksApi::create(const Kind &kind, Request &r)
 Reply ShareLinksApi::revoke(const Kind &kind, Request &r)
 {
     const QString id = r.param(u"id"_s);
-    if (!m_store.scalar(u"SELECT 1 FROM share_links WHERE id = ? AND kind = ?"_s, {id, kind.name}).isValid())
+    const QVariant clientId =
+        m_store.scalar(u"SELECT client_id FROM share_links WHERE id = ? AND kind = ?"_s, {id, kind.name});
+    if (!clientId.isValid())
         fail(404, u"not_found"_s, u"That link doesn't exist."_s);
-    m_store.exec(u"UPDATE share_links SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL"_s, {now(), id});
+    Store::Transaction tx(m_store);
+    QSqlQuery revoked =
+        m_store.exec(u"UPDATE share_links SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL"_s, {now(), id});
+    if (revoked.numRowsAffected() > 0)
+        m_activity.record(Actor::of(r), u"link.revoked"_s, u"Turned off %1"_s.arg(kind.what), clientId.toString());
+    tx.commit();
     return Reply::ok();
 }
 
@@ -289,7 +304,12 @@ Reply ShareLinksApi::decide(Request &r)
 
     post->approvals.append(Approval{decision, comment, Timestamp::fromMSecsSinceEpoch(now())});
     post->approvalState = decision;
-    m_posts.storeChange(*post);
+    // Nobody signs in on a link: the log names the client behind it.
+    const Actor actor{u"client_link"_s, client.name, {}, {}, {}};
+    m_posts.storeChange(*post, actor, u"approval."_s + decision,
+                        decision == u"approved"_s
+                            ? u"Approved %1 through the share link"_s.arg(postTitle(*post))
+                            : u"Asked for changes to %1 through the share link"_s.arg(postTitle(*post)));
     return Reply::html(approvalBody(client, page,
                                     decision == u"approved"_s ? u"Thank you. The agency can see your approval now."_s
                                                               : u"Thank you. The agency can see your request now."_s,

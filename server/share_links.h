@@ -14,6 +14,7 @@ class Clock;
 
 namespace corvanel::server {
 
+class ActivityLog;
 class ClientsApi;
 class PostsApi;
 class Router;
@@ -27,7 +28,8 @@ class Tables;
 class ShareLinksApi
 {
 public:
-    ShareLinksApi(Store &store, Tables &tables, Clock &clock, ClientsApi &clients, PostsApi &posts);
+    ShareLinksApi(Store &store, Tables &tables, Clock &clock, ClientsApi &clients, PostsApi &posts,
+                  ActivityLog &activity);
 
     void registerRoutes(Router &router);
 
@@ -56,6 +58,7 @@ private:
     Clock &m_clock;
     ClientsApi &m_clients;
     PostsApi &m_posts;
+    ActivityLog &m_activity;
 };
 
 } // namespace corvanel::server

@@ -78,6 +78,20 @@ CREATE INDEX inbox_messages_thread ON inbox_messages(thread_id, created_at, id);
     fingerprint TEXT NOT NULL, status INTEGER NOT NULL, content_type TEXT NOT NULL, body BLOB NOT NULL,
     created_at INTEGER NOT NULL, UNIQUE (user_id, key));
 )",
+    // The audit log, hash-chained in id order; old entries move to the archive with their hashes.
+    R"(CREATE TABLE activity (
+    id INTEGER PRIMARY KEY, ts INTEGER NOT NULL, actor TEXT NOT NULL, actor_name TEXT NOT NULL,
+    action TEXT NOT NULL, summary TEXT NOT NULL, client_id TEXT, source_device TEXT NOT NULL,
+    source_platform TEXT NOT NULL, diff TEXT, prev_hash TEXT NOT NULL, hash TEXT NOT NULL);
+CREATE INDEX activity_client ON activity(client_id, id);
+CREATE INDEX activity_actor ON activity(actor, id);
+CREATE INDEX activity_action ON activity(action, id);
+CREATE INDEX activity_ts ON activity(ts);
+CREATE TABLE activity_archive (
+    id INTEGER PRIMARY KEY, ts INTEGER NOT NULL, actor TEXT NOT NULL, actor_name TEXT NOT NULL,
+    action TEXT NOT NULL, summary TEXT NOT NULL, client_id TEXT, source_device TEXT NOT NULL,
+    source_platform TEXT NOT NULL, diff TEXT, prev_hash TEXT NOT NULL, hash TEXT NOT NULL);
+)",
     // Share links and client logins' invitations, both kept only as the digest of their secret token.
     // A login that was turned off keeps its row with the time it was turned off.
     R"(CREATE TABLE share_links (
@@ -189,20 +203,24 @@ QVariant Store::scalar(const QString &sql, const QVariantList &binds)
     return q.next() ? q.value(0) : QVariant();
 }
 
-Store::Transaction::Transaction(Store &store) : m_store(store)
+Store::Transaction::Transaction(Store &store) : m_store(store), m_outer(store.m_transactionDepth == 0)
 {
-    m_store.m_db.transaction();
+    if (m_outer)
+        m_store.m_db.transaction();
+    ++m_store.m_transactionDepth;
 }
 
 Store::Transaction::~Transaction()
 {
-    if (!m_done)
+    --m_store.m_transactionDepth;
+    if (m_outer && !m_done)
         m_store.m_db.rollback();
 }
 
 void Store::Transaction::commit()
 {
-    m_store.m_db.commit();
+    if (m_outer)
+        m_store.m_db.commit();
     m_done = true;
 }
 

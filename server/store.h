@@ -30,7 +30,8 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString mediaDir() const;
 
-    // Groups statements into one transaction; rolled back unless commit() is reached.
+    // Groups statements into one transaction; rolled back unless commit() is reached. A transaction
+    // opened inside another joins it: the outer one decides.
     class Transaction
     {
     public:
@@ -40,6 +41,7 @@ public:
 
     private:
         Store &m_store;
+        bool m_outer = false;
         bool m_done = false;
     };
 
@@ -49,6 +51,7 @@ private:
     QString m_dataDir;
     QString m_connectionName;
     QSqlDatabase m_db;
+    int m_transactionDepth = 0;
 };
 
 // Binds an optional value: none becomes SQL NULL.

@@ -38,6 +38,8 @@ class Tables
 public:
     explicit Tables(Store &store) : m_store(store) {}
 
+    Store &store() { return m_store; }
+
     std::optional<Client> client(const QString &id);
     // Sorted by name; `onlyClient` limits the list to that one client (a client login).
     QList<Client> clients(bool includeArchived, const QString &onlyClient = {});

@@ -33,6 +33,11 @@ void Navigator::showClientSwitcher()
     Q_EMIT clientSwitcherRequested();
 }
 
+void Navigator::editClient(const QString &clientId)
+{
+    Q_EMIT clientEditorRequested(clientId);
+}
+
 void Navigator::openPost(const QString &postId, double windowWidth)
 {
     if (opensInSidePane(windowWidth))

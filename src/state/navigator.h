@@ -31,6 +31,8 @@ public:
     Q_INVOKABLE void editPost(const corvanel::Post &post);
     // The client switcher.
     Q_INVOKABLE void showClientSwitcher();
+    // The client editor on the client of that id, or on a new client for an empty id.
+    Q_INVOKABLE void editClient(const QString &clientId = {});
     // The post, in the side pane or as a page by the window's width.
     Q_INVOKABLE void openPost(const QString &postId, double windowWidth);
 
@@ -38,6 +40,8 @@ Q_SIGNALS:
     // Asks the shell to open the composer: `at` is a date-time or nothing, `editing` a Post or nothing.
     void composerRequested(const QVariant &at, const QVariant &editing);
     void clientSwitcherRequested();
+    // Asks the shell to open the client editor; an empty id for a new client.
+    void clientEditorRequested(const QString &clientId);
 
 private:
     Router &m_router;

@@ -26,6 +26,7 @@ struct RouteRow
         Costs,
         Sessions,
         PostPage,
+        Presence,
     };
 
     Page page;

@@ -125,7 +125,13 @@ protected:
     // Reads one page. It takes what it needs from the model before its first wait and never touches
     // the model after it: the answer is handed here, and dropped when it is not the latest.
     virtual QCoro::Task<Page> fetchPage(QString cursor) = 0;
-    virtual QString keyOf(const Row &row) const { return row.id; }
+    virtual QString keyOf(const Row &row) const
+    {
+        if constexpr (std::is_convertible_v<decltype(row.id), QString>)
+            return row.id;
+        else
+            return QString::number(row.id);
+    }
     // The roles that differ between two rows with the same key.
     virtual QList<int> changedRoles(const Row &before, const Row &after) const
     {
@@ -133,6 +139,15 @@ protected:
             return gadget_roles::changed(Row::staticMetaObject, &before, &after);
         else
             return before == after ? QList<int>() : roleNames().keys();
+    }
+
+    // Puts rows before the ones read (newer ones that arrived while the list is shown); the cursor
+    // and the pages read stay as they are.
+    void prepend(const QList<Row> &rows)
+    {
+        applyRows(
+            m_rows, rows + m_rows, [this](const Row &row) { return keyOf(row); },
+            [this](const Row &before, const Row &after) { return changedRoles(before, after); });
     }
 
     QString keyAt(int row) const override { return keyOf(m_rows.at(row)); }

@@ -6,6 +6,7 @@
 #include "data/repository.h"
 #include "state/app_state.h"
 #include "state/notifiers.h"
+#include "state/router.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,7 +84,9 @@ bool ShellState::newPost()
     const QString refusal = newPostRefusal(m_state.activeClients()->count());
     if (refusal.isEmpty())
         return true;
+    // The notice names the clients page; the user is taken there to add one.
     Q_EMIT notice(refusal, false);
+    m_state.router()->go(u"/settings/clients"_s);
     return false;
 }
 

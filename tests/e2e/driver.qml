@@ -296,6 +296,44 @@ QtObject {
              () => driver.waited >= 500)
     }
 
+    // --- The clients ------------------------------------------------------------------------------
+    // A posting time picked on the wheels of the open posting-time sheet and added.
+    function postingTimeSteps(hour, minute) {
+        const time = String(hour).padStart(2, "0") + ":" + String(minute).padStart(2, "0")
+        step("posting time " + time + ": open the wheels", () => tap("Add posting time"),
+             () => find("Posting time") !== null)
+        step("posting time " + time + ": add it", () => {
+            need("Hour").currentIndex = hour
+            need("Minute").currentIndex = minute
+            tapLast("Add")
+        }, () => find("Posting time") === null && find(time) !== null)
+    }
+    // A client made in the editor with a zone and two posting times becomes the selected client; a
+    // dry-run X account is added on its page, and archived it moves under "Archived".
+    function clientSteps() {
+        step("the clients page", () => AppState.router.go("/settings/clients"), () => find("Add client") !== null)
+        step("Ctrl+N opens the editor for a new client", () => log("request: key ctrl+n"),
+             () => find("New Client") !== null, 20000)
+        step("name the client", () => type("Client name", "E2E Studio"), () => true)
+        step("choose its zone", () => tap("UTC"), () => find("City or region") !== null)
+        step("search the zones", () => type("City or region", "tokyo"), () => find("Asia/Tokyo") !== null)
+        step("choose Tokyo", () => tap("Asia/Tokyo"),
+             () => find("City or region") === null && find("Asia/Tokyo") !== null)
+        postingTimeSteps(18, 30)
+        postingTimeSteps(9, 0)
+        step("save the client", () => tapLast("Save"), () => find("New Client") === null, 30000)
+        step("it is the selected client", null, () => AppState.selectedClient.name === "E2E Studio")
+        step("it is listed", null, () => find("E2E Studio, 0 accounts · Tokyo") !== null)
+        step("open its page", () => tap("E2E Studio, 0 accounts · Tokyo"),
+             () => find("Queue: 09:00, 18:30") !== null)
+        step("add a dry-run X account", () => tap("Add test X account (dry run)"),
+             () => findPrefix(rootItem(), "@e2estudio_x1, X · access until ") !== null, 30000)
+        step("archive the client", () => tap("Archive client"), () => find("Unarchive client") !== null, 30000)
+        step("it is listed under Archived", () => tapLast("Clients"),
+             () => AppState.router.location === "/settings/clients" && find("Archived") !== null
+                   && find("E2E Studio") !== null && find("E2E Studio, 1 accounts · Tokyo") === null)
+    }
+
     function endToEnd() {
         signInSteps()
         ownerSetupSteps(null)
@@ -351,6 +389,42 @@ QtObject {
         step("the server has it", () => log("request: check-post " + driver.changedId + " draft"),
              () => driver.waited >= 500)
         sentSteps("offline")
+        activityLiveSteps()
+        clientSteps()
+    }
+
+    // The clients page, the first client's page and its editor, at 1200 wide.
+    function clientsScreenshots() {
+        step("clients: the page", () => {
+            window.width = 1200
+            AppState.selectedPostId.postId = ""
+            AppState.router.go("/settings/clients")
+        }, () => find("Add client") !== null && driver.waited >= 1000)
+        step("clients: shoot the page", () => shoot("clients"), () => !pause)
+        step("clients: a client's page", () => AppState.router.push("/settings/clients/" + AppState.clients.get(0).id),
+             () => find("Connect X") !== null && driver.waited >= 1000)
+        step("clients: shoot a client's page", () => shoot("client-detail"), () => !pause)
+        step("clients: the editor", () => tap("Edit"), () => find("Edit Client") !== null && driver.waited >= 1000)
+        step("clients: shoot the editor", () => shoot("client-editor"), () => !pause)
+        step("clients: close the editor", () => tapLast("Cancel"), () => find("Edit Client") === null)
+    }
+
+    // With the activity log open, a post written in the program arrives at the log's top as the
+    // server records it, and its detail shows the caption it was given.
+    function activityLiveSteps() {
+        const caption = "Logged live from the end-to-end run"
+        step("the activity log", () => AppState.router.go("/activity"), () => find("Today") !== null, 30000)
+        newPostSteps("logged", caption)
+        step("logged: ready to queue", null, () => {
+            const c = composer()
+            return c.whenText.startsWith("Next free slot: ") && !c.footerFirstIsIssue && !c.media.uploading
+        })
+        step("logged: Add to queue", () => tap("Add to queue"), () => find("Caption") === null)
+        step("logged: the entry arrives at the top", null,
+             () => findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d") !== null, 60000)
+        step("logged: its detail", () => press(findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d")),
+             () => find("Details") !== null && find("+ " + caption) !== null && find("\u2212 \u2014") !== null)
+        step("logged: close the detail", () => tapLast("Done"), () => find("Details") === null)
     }
 
     function screenshots() {
@@ -393,6 +467,8 @@ QtObject {
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
             postsScreenshots()
+            clientsScreenshots()
+            activityScreenshots()
         }, () => !pause)
     }
 
@@ -492,6 +568,29 @@ QtObject {
         step("shoot the page", () => shoot("post-page-900"), () => !pause)
         step("back", () => tap("Back"), () => AppState.router.overlayStack.length === 0)
     }
+    function activityScreenshots() {
+        step("the activity log", () => {
+            window.width = 1200
+            AppState.router.go("/activity")
+        }, () => find("Today") !== null && driver.waited >= 1500, 20000)
+        step("shoot the log", () => shoot("activity"), () => !pause)
+        step("open a change", () => press(findPrefix(rootItem(), "Published \u201c")),
+             () => find("Details") !== null && driver.waited >= 800)
+        step("shoot the detail", () => shoot("activity-detail"), () => !pause)
+        step("close the detail", () => tapLast("Done"), () => find("Details") === null && driver.waited >= 500)
+        step("open the filter", () => tap("Filter"), () => find("Sign-ins") !== null && driver.waited >= 800)
+        step("shoot the filter", () => shoot("activity-filter"), () => !pause)
+        step("posts by anyone", () => tapLast("Posts"), () => driver.waited >= 300)
+        step("close the filter", () => tapLast("Done"), () => find("Sign-ins") === null && driver.waited >= 1500)
+        step("shoot the filtered log", () => shoot("activity-filtered"), () => !pause)
+        step("clear the chip", () => tapLast("Posts"), () => driver.waited >= 1000)
+        step("open the export", () => tap("Export"), () => find("Work log") !== null && driver.waited >= 800)
+        step("shoot the export", () => shoot("activity-export"), () => !pause)
+        step("close the export", () => tapLast("Cancel"), () => find("Work log") === null)
+        step("open presence", () => press(findPrefix(rootItem(), "Online now")),
+             () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
+        step("shoot presence", () => shoot("presence"), () => !pause)
+    }
     function findSwipe(item) {
         let r = item
         while (r && r.controller === undefined)
@@ -512,7 +611,8 @@ QtObject {
                     if (s.until && !s.until()) {
                         driver.waited += interval
                         if (driver.waited > s.timeout)
-                            driver.fail(s.name + ": not reached in " + s.timeout + " ms")
+                            driver.fail(s.name + ": not reached in " + s.timeout + " ms; last notice: "
+                                        + Feedback.noticeMessage)
                         return
                     }
                 }

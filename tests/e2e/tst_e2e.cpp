@@ -36,7 +36,8 @@ QString serverStatusOf(const QString &baseUrl, const QString &postId)
 // The real program against the real stand-in server on an X display: first start, owner set-up,
 // the sections, a keyboard shortcut, the posts by segment, a post with a photo written in the composer
 // and queued, and, while the server is away, the offline pill, a post changed at once, and the unsent
-// post restored and queued, each kept pending until the server is back and has it. The window is
+// post restored and queued, each kept pending until the server is back and has it; then a client made
+// with a zone and posting times, given a dry-run account and archived. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -82,9 +83,10 @@ private Q_SLOTS:
                 if (!line.contains(u"E2E "_s))
                     continue;
                 qInfo().noquote() << line;
-                if (line.endsWith(u"E2E request: key ctrl+2"_s)) {
+                if (const qsizetype keyAt = line.indexOf(u"E2E request: key "_s); keyAt >= 0) {
+                    const QString keys = line.mid(keyAt + 17);
                     const int rc = QProcess::execute(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s,
-                                                                    u"windowfocus"_s, u"--sync"_s, u"key"_s, u"ctrl+2"_s});
+                                                                    u"windowfocus"_s, u"--sync"_s, u"key"_s, keys});
                     QCOMPARE(rc, 0);
                 } else if (line.endsWith(u"E2E request: stop-server"_s)) {
                     server.stop();

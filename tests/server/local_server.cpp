@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -94,6 +96,29 @@ QByteArray formBody(const QList<std::pair<QString, QString>> &fields)
     for (const auto &[k, v] : fields)
         q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
     return q.toString(QUrl::FullyEncoded).toUtf8();
+}
+
+bool LocalServer::writeDatabase(const QString &statement, const QVariantList &binds) const
+{
+    bool written = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"test-writer"_s);
+        db.setDatabaseName(databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(statement);
+            for (const QVariant &v : binds)
+                q.addBindValue(v);
+            written = q.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"test-writer"_s);
+    return written;
+}
+
+QString LocalServer::databasePath() const
+{
+    return m_dir.filePath(u"corvanel-server.sqlite"_s);
 }
 
 QString LocalServer::url(const QString &path) const

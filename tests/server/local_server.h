@@ -25,8 +25,6 @@ public:
 
     bool start();
     QString url(const QString &path) const;
-    // The server's data folder (its database and stored media).
-    QString dataDir() const { return m_dir.path(); }
 
     // One request; `body` may be an object or a list, or raw bytes through callRaw.
     HttpResult call(const QByteArray &method, const QString &path, const QJsonValue &body = {},
@@ -61,6 +59,10 @@ public:
     // status of the form's answer.
     int choosePassword(const QString &inviteUrl, const QString &password) const;
     static constexpr QLatin1StringView clientPassword{"client-password-2025"};
+    // Runs one statement on the server's database file from outside the server, as someone with
+    // access to the file could. False when it fails.
+    bool writeDatabase(const QString &statement, const QVariantList &binds = {}) const;
+    QString databasePath() const;
 
     ManualClock clock;
     ServerTokens owner;

@@ -328,7 +328,7 @@ private Q_SLOTS:
     {
         QByteArray stored;
         for (const QString &suffix : {u""_s, u"-wal"_s}) {
-            QFile file(QDir(m_server->dataDir()).filePath(u"corvanel-server.sqlite"_s + suffix));
+            QFile file(m_server->databasePath() + suffix);
             if (file.open(QIODevice::ReadOnly))
                 stored += file.readAll();
         }

@@ -16,6 +16,8 @@ class TestServerClients : public QObject
 private:
     std::unique_ptr<LocalServer> m_server;
     QString m_clientId;
+    QString m_otherClientId;
+    ServerTokens m_login;
 
     QJsonObject newClient(const QString &name)
     {
@@ -49,6 +51,7 @@ private Q_SLOTS:
         QCOMPARE(c.name, u"Bloom Bakery"_s);
         QCOMPARE(c.postingTimes, QStringList({u"09:00"_s, u"17:30"_s}));
         QCOMPARE(c.archived, false);
+        QVERIFY(!c.id.isEmpty());
         m_clientId = c.id;
     }
 
@@ -182,6 +185,61 @@ private Q_SLOTS:
         accounts = accountsOf(m_clientId);
         QCOMPARE(accounts.size(), 1);
         QCOMPARE(accounts[0].status, u"connected"_s);
+    }
+
+    // A client's own login may edit its client's name, colour, zone and queue and connect its accounts,
+    // but not change the staff's notes, archive, add test accounts, or reach another client.
+    void clientLoginLimits_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+
+        const QString own = u"/api/clients/%1"_s;
+        const QString other = u"/api/clients/%2"_s;
+        QJsonObject edit = newClient(u"Bloom Bakery"_s);
+        edit.remove(u"notes"_s);
+        QTest::newRow("edit without notes") << QByteArray("PATCH") << own << edit << 200;
+        QTest::newRow("edit with notes") << QByteArray("PATCH") << own << newClient(u"Bloom Bakery"_s) << 403;
+        QTest::newRow("change notes") << QByteArray("PATCH") << own << QJsonObject{{u"notes"_s, u"x"_s}} << 403;
+        QTest::newRow("archive") << QByteArray("PATCH") << own << QJsonObject{{u"archived"_s, true}} << 403;
+        QTest::newRow("unarchive") << QByteArray("PATCH") << own << QJsonObject{{u"archived"_s, false}} << 403;
+        QTest::newRow("test account")
+            << QByteArray("POST") << own + u"/accounts/dev"_s
+            << QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, u"bloom_x9"_s}} << 403;
+        QTest::newRow("create a client") << QByteArray("POST") << u"/api/clients"_s << edit << 403;
+        QTest::newRow("connect own account")
+            << QByteArray("POST") << own + u"/accounts/connect/x"_s << QJsonObject() << 200;
+        QTest::newRow("edit another client")
+            << QByteArray("PATCH") << other << QJsonObject{{u"name"_s, u"Mine now"_s}} << 404;
+        QTest::newRow("connect another client's account")
+            << QByteArray("POST") << other + u"/accounts/connect/x"_s << QJsonObject() << 404;
+    }
+
+    void clientLoginLimits()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        if (m_login.accessToken.isEmpty()) {
+            m_otherClientId = m_server->addClient(u"Harbor Fitness"_s);
+            m_login = m_server->addClientLogin(m_clientId, u"ana@bloombakery.example"_s);
+            QVERIFY(!m_login.accessToken.isEmpty());
+        }
+        const HttpResult r = m_server->as(m_login, method,
+                                          QString(path).replace(u"%1"_s, m_clientId).replace(u"%2"_s, m_otherClientId),
+                                          body.isEmpty() ? QJsonValue() : QJsonValue(body));
+        QCOMPARE(r.status, status);
+        // Nothing the login may not change has changed.
+        const auto clients = recordsFromJson<Client>(
+            jsonList(m_server->asOwner("GET", u"/api/clients?include_archived=true"_s)));
+        const auto own = std::find_if(clients.cbegin(), clients.cend(),
+                                      [this](const Client &c) { return c.id == m_clientId; });
+        QVERIFY(own != clients.cend());
+        QCOMPARE(own->notes, u"Tone: warm."_s);
+        QVERIFY(!own->archived);
     }
 
     void testAccountsInDryRun()

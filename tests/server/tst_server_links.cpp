@@ -261,6 +261,16 @@ private Q_SLOTS:
         QCOMPARE(after.approvals.last().comment, comment.trimmed());
         QVERIFY(events.waitFor(u"post.updated"_s,
                                [&](const QJsonObject &d) { return d.value(u"id"_s).toString() == m_post; }));
+        // The activity log names the link as the one who decided.
+        const QJsonObject entry = m_server->asOwner("GET", u"/api/activity?limit=1&action=approval.*"_s)
+                                      .json()
+                                      .value(u"items"_s)
+                                      .toArray()
+                                      .first()
+                                      .toObject();
+        QCOMPARE(entry.value(u"actor"_s).toString(), u"client_link"_s);
+        QCOMPARE(entry.value(u"action"_s).toString(), u"approval."_s + decision);
+        QCOMPARE(entry.value(u"client_id"_s).toString(), m_client);
     }
 
     // Runs last: every token the tests handled, and a client login's invitation and password, looked for
@@ -280,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(m_secrets.size() > 5);
         QByteArray stored;
         for (const QString &suffix : {u""_s, u"-wal"_s}) {
-            QFile file(QDir(m_server->dataDir()).filePath(u"corvanel-server.sqlite"_s + suffix));
+            QFile file(m_server->databasePath() + suffix);
             if (file.open(QIODevice::ReadOnly))
                 stored += file.readAll();
         }

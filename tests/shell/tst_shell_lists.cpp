@@ -104,8 +104,10 @@ private Q_SLOTS:
                                   << u"Calendar"_s << QString();
         QTest::newRow("posts") << u"/posts"_s << u"qrc:/Corvanel/Posts/PostsScreen.qml"_s << QVariantMap{}
                                << u"Posts"_s << QString();
-        QTest::newRow("client") << u"/settings/clients/c1"_s << section
-                                << QVariantMap{{u"path"_s, u"/settings/clients/c1"_s}} << u"Client"_s << u"Clients"_s;
+        QTest::newRow("clients") << u"/settings/clients"_s << u"qrc:/Corvanel/Clients/ClientsScreen.qml"_s
+                                 << QVariantMap{} << u"Clients"_s << u"Settings"_s;
+        QTest::newRow("client") << u"/settings/clients/c1"_s << u"qrc:/Corvanel/Clients/ClientDetailScreen.qml"_s
+                                << QVariantMap{{u"clientId"_s, u"c1"_s}} << u"Client"_s << u"Clients"_s;
         QTest::newRow("costs") << u"/settings/costs"_s << section << QVariantMap{{u"path"_s, u"/settings/costs"_s}}
                                << u"Costs"_s << u"Settings"_s;
         QTest::newRow("post page") << u"/post/p9"_s << u"qrc:/Corvanel/Posts/PostDetail.qml"_s

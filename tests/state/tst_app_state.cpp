@@ -351,7 +351,7 @@ private Q_SLOTS:
     }
 
     // The shell shows the repository's notices and live notifications (the latter on the desktop too),
-    // refuses "New post" without an active client, and asks once for permission to notify.
+    // refuses "New post" without an active client (and leads to the clients page), and asks once for permission to notify.
     void shellStateFollowsTheState()
     {
         QTemporaryDir folder;
@@ -368,7 +368,9 @@ private Q_SLOTS:
                       QJsonObject{{u"body"_s, u"Two posts failed"_s}, {u"kind"_s, u"post.failed"_s}}});
         QCOMPARE(backend->shown, QStringList{u"Corvanel|Two posts failed"_s});
         Q_EMIT state.repository()->notice(Notice{u"Saved."_s, false});
+        state.router()->setSignedIn(true);
         QVERIFY(!shell.newPost());
+        QCOMPARE(state.router()->location(), u"/settings/clients"_s);
         const QList<QVariantList> expected{{u"Corvanel — Two posts failed"_s, true},
                                            {u"Saved."_s, false},
                                            {u"Add a client first (Settings → Clients)."_s, false}};

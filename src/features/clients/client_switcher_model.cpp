@@ -20,6 +20,10 @@ ClientSwitcherModel::ClientSwitcherModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
     connect(this, &QAbstractProxyModel::sourceModelChanged, this, &ClientSwitcherModel::watchSource);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ClientSwitcherModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ClientSwitcherModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &ClientSwitcherModel::countChanged);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &ClientSwitcherModel::countChanged);
 }
 
 void ClientSwitcherModel::setSearch(const QString &search)

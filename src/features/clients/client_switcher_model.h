@@ -24,6 +24,8 @@ class ClientSwitcherModel : public QSortFilterProxyModel
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(bool showsSearch READ showsSearch NOTIFY showsSearchChanged)
     Q_PROPERTY(bool showsAllClients READ showsAllClients NOTIFY searchChanged)
+    // The clients the search leaves.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     explicit ClientSwitcherModel(QObject *parent = nullptr);
@@ -32,10 +34,12 @@ public:
     void setSearch(const QString &search);
     bool showsSearch() const;
     bool showsAllClients() const { return m_search.isEmpty(); }
+    int count() const { return rowCount(); }
 
 Q_SIGNALS:
     void searchChanged();
     void showsSearchChanged();
+    void countChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

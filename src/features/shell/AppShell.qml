@@ -14,7 +14,13 @@ Item {
 
     // Switches to a section; the section already shown goes back to its first page.
     function _go(index) { AppState.router.goBranch(index) }
-    function _newPost() { if (state.newPost()) AppState.navigator.newPost() }
+    // On the clients page "new" means a new client.
+    function _newPost() {
+        if (AppState.router.location === "/settings/clients")
+            AppState.navigator.editClient("")
+        else if (state.newPost())
+            AppState.navigator.newPost()
+    }
     function showClientSwitcher() {
         switcher.active = true
         switcher.item.open() // qmllint disable
@@ -208,10 +214,17 @@ Item {
         source: "../Clients/ClientSwitcherSheet.qml"
     }
 
+    // Made the first time a client is edited or added.
+    Loader {
+        id: clientEditor
+        active: false
+        source: "../Clients/ClientEditorSheet.qml"
+    }
+
     // Every "New post" and "Edit" opens the composer through the navigator. The composer is made the
     // first time it opens, and named by address so that its views are not compiled while the window
     // starts. The linter sees a loaded item only as an object, and Qt 6.4's compiled code calls a
-    // function of a cast item wrongly, so the two sheets' functions are called unchecked.
+    // function of a cast item wrongly, so the loaded sheets' functions are called unchecked.
     Loader {
         id: composerSheet
         active: false
@@ -224,5 +237,9 @@ Item {
             composerSheet.item.show(at, editing) // qmllint disable
         }
         function onClientSwitcherRequested() { shell.showClientSwitcher() }
+        function onClientEditorRequested(clientId) {
+            clientEditor.active = true
+            clientEditor.item.show(clientId) // qmllint disable
+        }
     }
 }

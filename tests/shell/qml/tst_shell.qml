@@ -117,6 +117,25 @@ Item {
             }
         }
 
+        // On the clients page Ctrl+N starts a new client; on any other page it starts a post. A client's
+        // page of an id the cache does not know says so, and "Edit" is not offered there.
+        function test_clientsPages() {
+            const window = root.Window.window.contentItem
+            AppState.router.go("/settings/clients")
+            tryVerify(() => findNamed(shell, "No clients yet") !== null)
+            verify(findNamed(shell, "Add client") !== null)
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            tryVerify(() => findNamed(window, "New Client") !== null)
+            verify(findNamed(window, "Colour #007AFF") !== null)
+            verify(findNamed(window, "Caption") === null)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => findNamed(window, "New Client") === null)
+
+            AppState.router.push("/settings/clients/no-such-client")
+            tryVerify(() => findNamed(shell, "Client not found") !== null)
+            verify(findNamed(shell, "Edit") === null)
+        }
+
         // Pull to refresh needs a drag; on the posts screen a key does the same.
         function test_postsRefreshByKey_data() {
             return [

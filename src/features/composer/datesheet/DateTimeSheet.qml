@@ -18,33 +18,6 @@ AdaptiveSheet {
         id: wheels
     }
 
-    // One wheel: follows the value the sheet holds, and every turn replaces it.
-    component Wheel: Tumbler {
-        id: wheel
-        property int held: 0
-        signal turned(int index)
-
-        height: 216
-        visibleItemCount: 5
-        currentIndex: held
-        onCurrentIndexChanged: if (currentIndex !== held && currentIndex >= 0) turned(currentIndex)
-        background: null
-
-        // Inside an inline component the delegate is not wrapped in a Component on its own.
-        delegate: Component {
-            StyledText {
-                required property var modelData
-                required property int index
-                text: modelData
-                textStyle: Theme.text.headline
-                font.weight: Font.Normal
-                horizontalAlignment: Text.AlignHCenter
-                opacity: 1.0 - Math.min(Math.abs(Tumbler.displacement), 2.5) / 3
-                scale: 1.0 - Math.min(Math.abs(Tumbler.displacement), 2.5) * 0.04
-            }
-        }
-    }
-
     contentItem: Column {
         SheetHeader {
             width: parent.width
@@ -80,7 +53,7 @@ AdaptiveSheet {
                 height: parent.height
                 spacing: 4
 
-                Wheel {
+                WheelPicker {
                     width: Math.min(170, sheet.availableWidth - (wheels.use24Hour ? 176 : 240))
                     wrap: false
                     model: wheels.dayLabels
@@ -88,7 +61,7 @@ AdaptiveSheet {
                     onTurned: (index) => wheels.dayIndex = index
                     Accessible.name: "Day"
                 }
-                Wheel {
+                WheelPicker {
                     width: 60
                     wrap: true
                     model: wheels.hourLabels
@@ -96,7 +69,7 @@ AdaptiveSheet {
                     onTurned: (index) => wheels.hourIndex = index
                     Accessible.name: "Hour"
                 }
-                Wheel {
+                WheelPicker {
                     width: 60
                     wrap: true
                     model: wheels.minuteLabels
@@ -104,7 +77,7 @@ AdaptiveSheet {
                     onTurned: (index) => wheels.minuteIndex = index
                     Accessible.name: "Minute"
                 }
-                Wheel {
+                WheelPicker {
                     visible: !wheels.use24Hour
                     width: 60
                     wrap: false
