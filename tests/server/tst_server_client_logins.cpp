@@ -165,6 +165,10 @@ private Q_SLOTS:
         row("logins: turn off is staff's", "DELETE", u"/api/users/{login}"_s, "", 403, 403);
         row("inbox: list", "GET", u"/api/inbox?client_id={client}"_s, "", 200, 200);
         row("inbox: counts", "GET", u"/api/inbox/counts?client_id={client}"_s, "", 200, 200);
+        row("activity: list", "GET", u"/api/activity?client_id={client}"_s, "", 200, 200);
+        row("activity: check of the chain is staff's", "POST", u"/api/activity/verify"_s, "", 403, 403);
+        row("reports: work log", "GET", u"/api/reports/activity.csv?client_id={client}"_s, "", 200, 404);
+        row("presence: own state", "GET", u"/api/presence/now"_s, "", 200, 200);
     }
     void reachOfAClientLogin()
     {
