@@ -28,6 +28,11 @@ void Navigator::editPost(const Post &post)
     Q_EMIT composerRequested({}, QVariant::fromValue(post));
 }
 
+void Navigator::openThread(const QString &threadId)
+{
+    Q_EMIT threadRequested(threadId);
+}
+
 void Navigator::showClientSwitcher()
 {
     Q_EMIT clientSwitcherRequested();

@@ -35,11 +35,14 @@ public:
     Q_INVOKABLE void editClient(const QString &clientId = {});
     // The post, in the side pane or as a page by the window's width.
     Q_INVOKABLE void openPost(const QString &postId, double windowWidth);
+    // The conversation sheet on an inbox thread.
+    Q_INVOKABLE void openThread(const QString &threadId);
 
 Q_SIGNALS:
     // Asks the shell to open the composer: `at` is a date-time or nothing, `editing` a Post or nothing.
     void composerRequested(const QVariant &at, const QVariant &editing);
     void clientSwitcherRequested();
+    void threadRequested(const QString &threadId);
     // Asks the shell to open the client editor; an empty id for a new client.
     void clientEditorRequested(const QString &clientId);
 

@@ -20,7 +20,7 @@ constexpr std::array rows{
              L("Posts by status: scheduled, drafts, published and failed."),
              L("qrc:/Corvanel/Posts/PostsScreen.qml"), L()},
     RouteRow{P::Inbox, L("/inbox"), 2, L("Inbox"), L("tray"), L("tray_fill"),
-             L("Comments and direct messages from every account."), section, L()},
+             L("Comments and direct messages from every account."), L("qrc:/Corvanel/Inbox/InboxScreen.qml"), L()},
     RouteRow{P::Activity, L("/activity"), 3, L("Activity"), L("waveform_path_ecg"), L("waveform_path_ecg"),
              L("What happened in the workspace, and who is working now."),
              L("qrc:/Corvanel/Activity/ActivityScreen.qml"), L()},

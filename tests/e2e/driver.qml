@@ -390,7 +390,70 @@ QtObject {
              () => driver.waited >= 500)
         sentSteps("offline")
         activityLiveSteps()
+        inboxSteps()
         clientSteps()
+    }
+
+    // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
+    function openCount() {
+        const pill = findPrefix(rootItem(), "All, ")
+        return pill ? parseInt(pill.Accessible.name.slice(5)) : -1
+    }
+    function replyField() { return find("Write a reply") || find("Write a message") }
+    function inboxRows() {
+        return findAllPrefix(rootItem(), "Comment from ", []).concat(findAllPrefix(rootItem(), "Message from ", []))
+    }
+    property int inboxTry: 0
+    property string inboxAuthor
+    property int inboxOpen: -1
+    readonly property string inboxReply: "Thanks, we will be in touch."
+
+    // A conversation that can be answered is labelled, answered and marked handled: it leaves "To do",
+    // the count drops, and the server holds all three changes.
+    function inboxSteps() {
+        step("the inbox", () => AppState.router.go("/inbox"),
+             () => segmentChosen("To do") && inboxRows().length > 0 && openCount() > 0, 30000)
+        // Down goes to the first row and Return opens it; when it cannot be answered, the next row.
+        step("Down goes to the first row", () => {
+            driver.inboxOpen = openCount()
+            log("request: key Down")
+        }, () => driver.waited >= 300)
+        step("Return opens a conversation that can be answered", () => log("request: key Return"), () => {
+            if (find("Mark handled") === null)
+                return false
+            if (find("Send") !== null) {
+                const name = inboxRows()[driver.inboxTry].Accessible.name
+                driver.inboxAuthor = name.slice(name.indexOf(" from ") + 6, name.indexOf(", "))
+                return true
+            }
+            tapLast("Done")
+            driver.inboxTry += 1
+            press(inboxRows()[driver.inboxTry])
+            return false
+        }, 60000)
+        // The keys of the sheet: 2 labels it a lead, R goes to the reply, Ctrl+Enter sends, E handles it.
+        step("label it a lead with 2", () => log("request: key 2"),
+             () => findAll(rootItem(), "Lead", []).some(item => item.Accessible.checked))
+        step("R goes to the reply", () => log("request: key r"), () => replyField() !== null && replyField().activeFocus)
+        step("the reply stops at its limit", () => { replyField().text = "a".repeat(2300) },
+             () => replyField().text.length === (find("Write a message") !== null ? 1000 : 2200))
+        step("answer it with Ctrl+Enter", () => {
+            replyField().text = driver.inboxReply
+            log("request: key ctrl+Return")
+        }, () => Feedback.noticeMessage === "Sent" && replyField().text === "")
+        step("Escape leaves the reply, not the sheet", () => log("request: key Escape"),
+             () => !replyField().activeFocus && find("Mark handled") !== null && driver.waited >= 300)
+        step("mark it handled with E", () => log("request: key e"),
+             () => Feedback.noticeMessage === "Marked handled" && find("Move back to to do") !== null)
+        // The handled one has left the list; J goes on to the one that followed it, still to do.
+        step("J goes on to the next conversation", () => log("request: key j"),
+             () => find("Mark handled") !== null && find("Move back to to do") === null)
+        step("it leaves To do and the count drops", () => tapLast("Done"),
+             () => openCount() === driver.inboxOpen - 1
+                   && !inboxRows().some(row => row.Accessible.name.startsWith("Comment from " + driver.inboxAuthor + ",")
+                                               || row.Accessible.name.startsWith("Message from " + driver.inboxAuthor + ",")))
+        step("the server has it", () => log("request: check-inbox " + driver.inboxAuthor + " " + driver.inboxReply),
+             () => driver.waited >= 500)
     }
 
     // The clients page, the first client's page and its editor, at 1200 wide.
@@ -467,6 +530,7 @@ QtObject {
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
             postsScreenshots()
+            inboxScreenshots()
             clientsScreenshots()
             activityScreenshots()
         }, () => !pause)
@@ -590,6 +654,23 @@ QtObject {
         step("open presence", () => press(findPrefix(rootItem(), "Online now")),
              () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
         step("shoot presence", () => shoot("presence"), () => !pause)
+    }
+    function inboxRow() {
+        return findPrefix(rootItem(), "Comment from") || findPrefix(rootItem(), "Message from")
+    }
+    function inboxScreenshots() {
+        step("the inbox at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/inbox")
+        }, () => segmentChosen("To do") && inboxRow() !== null, 20000)
+        settledShot("inbox-todo")
+        step("open a conversation", () => press(inboxRow()), () => find("Mark handled") !== null && driver.waited >= 1000)
+        settledShot("inbox-thread")
+        step("close it", () => tapLast("Done"), () => find("Mark handled") === null)
+        step("the handled ones", () => chooseSegment("Handled"), () => segmentChosen("Handled") && inboxRow() !== null)
+        settledShot("inbox-handled")
+        step("the inbox at 600", () => { window.width = 600; chooseSegment("To do") }, () => inboxRow() !== null)
+        settledShot("inbox-600")
     }
     function findSwipe(item) {
         let r = item

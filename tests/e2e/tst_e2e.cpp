@@ -2,6 +2,7 @@
 #include "support/server_process.h"
 
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -16,8 +17,8 @@ namespace {
 // The driver's owner password (tests/e2e/driver.qml).
 const QString ownerPassword = u"e2e-owner-password-2025"_s;
 
-// The status the server holds for a post, asked as the owner; empty when it could not be read.
-QString serverStatusOf(const QString &baseUrl, const QString &postId)
+// A GET as the owner; an empty answer when it could not be read.
+QJsonObject ownerGet(const QString &baseUrl, const QString &path)
 {
     const QByteArray login =
         QJsonDocument(QJsonObject{{u"password"_s, ownerPassword}}).toJson(QJsonDocument::Compact);
@@ -26,9 +27,26 @@ QString serverStatusOf(const QString &baseUrl, const QString &postId)
     const QString token = session.json().value(u"access_token"_s).toString();
     if (session.status != 200 || token.isEmpty())
         return {};
+    const corvanel::test::HttpResult answer = corvanel::test::httpRequest("GET", baseUrl + path, {}, token);
+    return answer.status == 200 ? answer.json() : QJsonObject();
+}
+
+// The status the server holds for a post; empty when it could not be read.
+QString serverStatusOf(const QString &baseUrl, const QString &postId)
+{
     const QString path = u"/api/posts/"_s + QString::fromLatin1(QUrl::toPercentEncoding(postId));
-    const corvanel::test::HttpResult post = corvanel::test::httpRequest("GET", baseUrl + path, {}, token);
-    return post.status == 200 ? post.json().value(u"status"_s).toString() : QString();
+    return ownerGet(baseUrl, path).value(u"status"_s).toString();
+}
+
+// The author's thread as the server holds it, with its messages; empty when there is none.
+QJsonObject serverThreadOf(const QString &baseUrl, const QString &author)
+{
+    const QJsonArray items = ownerGet(baseUrl, u"/api/inbox?limit=200"_s).value(u"items"_s).toArray();
+    for (const QJsonValue &item : items) {
+        if (item[u"author_handle"_s] == author)
+            return ownerGet(baseUrl, u"/api/inbox/"_s + item[u"id"_s].toString());
+    }
+    return {};
 }
 
 } // namespace
@@ -36,8 +54,9 @@ QString serverStatusOf(const QString &baseUrl, const QString &postId)
 // The real program against the real stand-in server on an X display: first start, owner set-up,
 // the sections, a keyboard shortcut, the posts by segment, a post with a photo written in the composer
 // and queued, and, while the server is away, the offline pill, a post changed at once, and the unsent
-// post restored and queued, each kept pending until the server is back and has it; then a client made
-// with a zone and posting times, given a dry-run account and archived. The window is
+// post restored and queued, each kept pending until the server is back and has it; then an inbox
+// conversation labelled, answered and marked handled by keys, and a client made with a zone and
+// posting times, given a dry-run account and archived. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -74,6 +93,7 @@ private Q_SLOTS:
         QStringList log;
         bool done = false;
         int postsChecked = 0;
+        int threadsChecked = 0;
         QDeadlineTimer deadline(std::chrono::minutes(4));
         while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
             app.waitForReadyRead(200);
@@ -106,6 +126,17 @@ private Q_SLOTS:
                     QCOMPARE(words.size(), 5);
                     QCOMPARE(serverStatusOf(server.baseUrl(), words.at(3)), words.at(4));
                     ++postsChecked;
+                } else if (const qsizetype at = line.indexOf(u"E2E request: check-inbox "_s); at >= 0) {
+                    // "check-inbox <author> <reply…>": labelled a lead, handled, and answered.
+                    const QStringList words = line.mid(at).split(u' ');
+                    QVERIFY(words.size() > 4);
+                    const QJsonObject thread = serverThreadOf(server.baseUrl(), words.at(3));
+                    QCOMPARE(thread.value(u"label"_s).toString(), u"lead"_s);
+                    QCOMPARE(thread.value(u"status"_s).toString(), u"handled"_s);
+                    const QJsonObject last = thread.value(u"messages"_s).toArray().last().toObject();
+                    QVERIFY(last.value(u"from_us"_s).toBool());
+                    QCOMPARE(last.value(u"text"_s).toString(), words.mid(4).join(u' '));
+                    ++threadsChecked;
                 } else if (line.endsWith(u"E2E done"_s)) {
                     done = true;
                 }
@@ -120,6 +151,7 @@ private Q_SLOTS:
         QCOMPARE(app.exitCode(), 0);
         // The post moved to drafts, and the two written in the composer.
         QCOMPARE(postsChecked, 3);
+        QCOMPARE(threadsChecked, 1);
     }
 };
 

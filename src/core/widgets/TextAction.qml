@@ -1,18 +1,21 @@
 import QtQuick
+import QtQuick.Controls
 import Corvanel.Design
 
 // A quiet text button ("Cancel", "Save"): accent text, bold when `emphasized`. `enabled: false`
-// stands for "no action".
+// stands for "no action". An optional tooltip (a key that does the same, say) shows on hover.
 Item {
     id: root
     property string label
     property bool emphasized: false
+    property string tooltip
     signal clicked()
 
     implicitWidth: Math.max(44, text.implicitWidth + 24)
     implicitHeight: 44
 
     Pressable {
+        id: pressable
         anchors.fill: parent
         tapEnabled: root.enabled
         semanticLabel: root.label
@@ -28,4 +31,8 @@ Item {
             Accessible.ignored: true
         }
     }
+
+    ToolTip.visible: root.tooltip !== "" && pressable.hovered
+    ToolTip.text: root.tooltip
+    ToolTip.delay: 600
 }

@@ -18,7 +18,11 @@ struct LiveEvent;
 // The activity log as the screen shows it: the server's entries for the selected client (or all),
 // newest first, paged by scrolling, narrowed by the action and actor filters and the search, and
 // topped up live when the server announces a new entry.
+#ifdef Q_MOC_RUN
+class ActivityLogModel : public corvanel::ServerListModel
+#else
 class ActivityLogModel : public ServerList<ActivityEntry>
+#endif
 {
     Q_OBJECT
     QML_ELEMENT

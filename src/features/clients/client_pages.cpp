@@ -230,7 +230,7 @@ bool ClientDetailModel::showsArchive() const
 
 void ClientDetailModel::connectAccount(const QString &platform)
 {
-    runConnect(this, m_clientId, platform);
+    startAccountConnection(this, m_state, m_clientId, platform);
 }
 
 void ClientDetailModel::addTestAccount(const QString &platform)
@@ -265,22 +265,23 @@ void ClientDetailModel::toggleArchived()
     runChange(this, "PATCH", clientPath(m_clientId), body);
 }
 
-QCoro::Task<> ClientDetailModel::runConnect(QPointer<ClientDetailModel> self, QString clientId, QString platform)
+QCoro::Task<> startAccountConnection(QPointer<QObject> screen, AppState &appState, QString clientId,
+                                     QString platform)
 {
-    QPointer<AppState> state(&self->m_state);
+    QPointer<AppState> state(&appState);
     try {
         const QString path = clientPath(clientId) + u"/accounts/connect/"_s + platform;
         const QJsonValue answer = co_await state->api().post(path);
         const QString address = answer[u"authorize_url"_s].toString();
         const bool opened = SignInWindow::open(address);
-        if (!self)
+        if (!screen)
             co_return;
         if (opened)
             Feedback::instance()->showNotice(connectNotice(platform));
         else
             Feedback::instance()->showNotice(u"The sign-in page could not be opened."_s, true);
     } catch (const ApiException &e) {
-        if (self)
+        if (screen)
             Feedback::instance()->showNotice(e.message(), true);
     } catch (const std::exception &e) {
         reportUncaught(e);

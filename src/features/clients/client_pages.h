@@ -18,6 +18,12 @@ namespace corvanel {
 
 class AppState;
 
+// Connects an account of the client (or renews it): the platform's authorisation address, asked of
+// the server, opens in the browser (web addresses only), and a notice says what to do there. The
+// account arrives with the live events. Failures show as error notices while `screen` is still there.
+QCoro::Task<> startAccountConnection(QPointer<QObject> screen, AppState &state, QString clientId,
+                                     QString platform);
+
 // What the server says about itself, asked once per run: only whether it runs dry (publishes nothing
 // for real and accepts test accounts). Until it answers, and when it cannot, it does not run dry; a
 // failed ask is tried again by the next page that wants to know.
@@ -127,7 +133,6 @@ private:
     QList<Account> clientAccounts() const;
     ClientPageParts parts() const;
     // Each runs on after the page has gone, holding the page weakly.
-    static QCoro::Task<> runConnect(QPointer<ClientDetailModel> self, QString clientId, QString platform);
     static QCoro::Task<> runChange(QPointer<ClientDetailModel> self, QByteArray method, QString path,
                                    QJsonObject body);
     static QCoro::Task<> runDisconnect(QPointer<ClientDetailModel> self, QString clientId, Account account);

@@ -230,8 +230,18 @@ Item {
         active: false
         source: "../Composer/ComposerSheet.qml"
     }
+    // An inbox conversation, made the first time one opens.
+    Loader {
+        id: threadSheet
+        active: false
+        source: "../Inbox/ThreadSheet.qml"
+    }
     Connections {
         target: AppState.navigator
+        function onThreadRequested(threadId) {
+            threadSheet.active = true
+            threadSheet.item.show(threadId) // qmllint disable
+        }
         function onComposerRequested(at, editing) {
             composerSheet.active = true
             composerSheet.item.show(at, editing) // qmllint disable
