@@ -80,9 +80,10 @@ Reply ClientUsersApi::list(Request &r)
     const QString clientId = r.param(u"id"_s);
     if (!m_tables.client(clientId))
         fail(404, u"not_found"_s, u"That client doesn't exist."_s);
-    QSqlQuery q = m_store.exec(u"SELECT id, email, name, password_hash = '', disabled_at IS NOT NULL FROM users "
-                               "WHERE role = 'client' AND client_id = ? ORDER BY created_at, email"_s,
-                               {clientId});
+    QSqlQuery q =
+        m_store.exec(u"SELECT id, email, name, password_hash = '', disabled_at IS NOT NULL FROM users "
+                     "WHERE role = 'client' AND client_id = ? ORDER BY created_at, email"_s,
+                     {clientId});
     QJsonArray out;
     while (q.next()) {
         const QString status = q.value(4).toBool()   ? u"disabled"_s
@@ -125,8 +126,8 @@ Reply ClientUsersApi::invite(Request &r)
                  "VALUES (?, 'client', ?, ?, ?, '', ?, ?)"_s,
                  {userId, email, name, client->id, client->timezone, now()});
     const QString url = newInvite(userId, r);
-    m_activity.record(Actor::of(r), u"login.invited"_s, u"Invited %1 to sign in for %2"_s.arg(email, client->name),
-                      client->id);
+    m_activity.record(Actor::of(r), u"login.invited"_s,
+                      u"Invited %1 to sign in for %2"_s.arg(email, client->name), client->id);
     tx.commit();
     return Reply::json(QJsonObject{{u"id"_s, userId},
                                    {u"email"_s, email},
@@ -139,7 +140,8 @@ Reply ClientUsersApi::invite(Request &r)
 ClientUsersApi::Login ClientUsersApi::clientLogin(const Request &r)
 {
     const QString id = r.param(u"id"_s);
-    QSqlQuery q = m_store.exec(u"SELECT email, client_id FROM users WHERE id = ? AND role = 'client'"_s, {id});
+    QSqlQuery q =
+        m_store.exec(u"SELECT email, client_id FROM users WHERE id = ? AND role = 'client'"_s, {id});
     if (!q.next())
         fail(404, u"not_found"_s, u"That login doesn't exist."_s);
     return Login{id, q.value(0).toString(), q.value(1).toString()};
@@ -151,15 +153,16 @@ Reply ClientUsersApi::reinvite(Request &r)
     Store::Transaction tx(m_store);
     m_store.exec(u"UPDATE users SET disabled_at = NULL WHERE id = ?"_s, {login.id});
     const QString url = newInvite(login.id, r);
-    m_activity.record(Actor::of(r), u"login.invite_renewed"_s, u"Sent %1 a new sign-in link"_s.arg(login.email),
-                      login.clientId);
+    m_activity.record(Actor::of(r), u"login.invite_renewed"_s,
+                      u"Sent %1 a new sign-in link"_s.arg(login.email), login.clientId);
     tx.commit();
     return Reply::json(QJsonObject{{u"invite_url"_s, url}});
 }
 
 void ClientUsersApi::endSessions(const QString &userId, const QString &reason)
 {
-    QSqlQuery open = m_store.exec(u"SELECT id FROM sessions WHERE user_id = ? AND ended_at IS NULL"_s, {userId});
+    QSqlQuery open =
+        m_store.exec(u"SELECT id FROM sessions WHERE user_id = ? AND ended_at IS NULL"_s, {userId});
     QStringList ids;
     while (open.next())
         ids.append(open.value(0).toString());
@@ -171,8 +174,10 @@ Reply ClientUsersApi::turnOff(Request &r)
 {
     const Login login = clientLogin(r);
     Store::Transaction tx(m_store);
-    m_store.exec(u"UPDATE users SET disabled_at = ? WHERE id = ? AND disabled_at IS NULL"_s, {now(), login.id});
-    m_store.exec(u"UPDATE invites SET used_at = ? WHERE user_id = ? AND used_at IS NULL"_s, {now(), login.id});
+    m_store.exec(u"UPDATE users SET disabled_at = ? WHERE id = ? AND disabled_at IS NULL"_s,
+                 {now(), login.id});
+    m_store.exec(u"UPDATE invites SET used_at = ? WHERE user_id = ? AND used_at IS NULL"_s,
+                 {now(), login.id});
     endSessions(login.id, u"Login turned off"_s);
     m_activity.record(Actor::of(r), u"login.disabled"_s, u"Turned off the login of %1"_s.arg(login.email),
                       login.clientId);
@@ -182,13 +187,15 @@ Reply ClientUsersApi::turnOff(Request &r)
 
 std::variant<std::pair<QString, QString>, Reply> ClientUsersApi::openInvite(const Request &r)
 {
-    QSqlQuery q = m_store.exec(u"SELECT i.user_id, u.email, i.expires_at, i.used_at, u.disabled_at FROM invites i "
-                               "JOIN users u ON u.id = i.user_id WHERE i.token_hash = ?"_s,
-                               {sha256Hex(r.param(u"token"_s).toUtf8())});
+    QSqlQuery q =
+        m_store.exec(u"SELECT i.user_id, u.email, i.expires_at, i.used_at, u.disabled_at FROM invites i "
+                     "JOIN users u ON u.id = i.user_id WHERE i.token_hash = ?"_s,
+                     {sha256Hex(r.param(u"token"_s).toUtf8())});
     if (!q.next())
-        return explanationPage(404, u"Link not found"_s,
-                               u"There is no page at this address. Check that the whole link was copied, or ask "
-                               "the agency for a new one."_s);
+        return explanationPage(
+            404, u"Link not found"_s,
+            u"There is no page at this address. Check that the whole link was copied, or ask "
+            "the agency for a new one."_s);
     if (!q.value(3).isNull())
         return explanationPage(410, u"This link was already used"_s,
                                u"Each link works once. Sign in to the Corvanel app with your e-mail and the "
@@ -217,25 +224,28 @@ Reply ClientUsersApi::choosePassword(Request &r)
         return staleFormPage();
     const QString password = form.queryItemValue(u"password"_s, QUrl::FullyDecoded);
     if (password.size() < minimumPasswordLength)
-        return Reply::html(passwordForm(r.path, email, u"Choose a password of at least 12 characters."_s), 400);
+        return Reply::html(passwordForm(r.path, email, u"Choose a password of at least 12 characters."_s),
+                           400);
     if (password != form.queryItemValue(u"confirm"_s, QUrl::FullyDecoded))
         return Reply::html(passwordForm(r.path, email, u"The two passwords don't match."_s), 400);
 
     Store::Transaction tx(m_store);
-    QSqlQuery used = m_store.exec(u"UPDATE invites SET used_at = ? WHERE token_hash = ? AND used_at IS NULL"_s,
-                                  {now(), sha256Hex(r.param(u"token"_s).toUtf8())});
+    QSqlQuery used =
+        m_store.exec(u"UPDATE invites SET used_at = ? WHERE token_hash = ? AND used_at IS NULL"_s,
+                     {now(), sha256Hex(r.param(u"token"_s).toUtf8())});
     if (used.numRowsAffected() != 1)
         return explanationPage(410, u"This link was already used"_s, u"Ask the agency for a new link."_s);
     m_store.exec(u"UPDATE users SET password_hash = ? WHERE id = ?"_s, {hashPassword(password), userId});
     // A new password through a new link signs out wherever the old one was used.
     endSessions(userId, u"Password changed"_s);
     const Actor actor = m_activity.userActor(userId, {}, {});
-    m_activity.record(actor, u"auth.password_changed"_s, u"%1 chose a password on the sign-in link"_s.arg(email),
-                      actor.clientId);
+    m_activity.record(actor, u"auth.password_changed"_s,
+                      u"%1 chose a password on the sign-in link"_s.arg(email), actor.clientId);
     tx.commit();
-    return Reply::html(htmlPage(u"Password set"_s, u"You're all set"_s,
-                                u"<p>Open the Corvanel app and sign in with <b>%1</b> and your new password.</p>"_s
-                                    .arg(escaped(email))));
+    return Reply::html(
+        htmlPage(u"Password set"_s, u"You're all set"_s,
+                 u"<p>Open the Corvanel app and sign in with <b>%1</b> and your new password.</p>"_s.arg(
+                     escaped(email))));
 }
 
 } // namespace corvanel::server

@@ -8,8 +8,8 @@ namespace {
 
 // Families only the agency's team may use: a client's own login is refused them all, whichever
 // handler answers them now or later.
-const QStringList staffOnly{u"/api/workspace"_s, u"/api/users"_s,  u"/api/settings"_s,
-                            u"/api/backup"_s,    u"/api/reports/costs"_s};
+const QStringList staffOnly{u"/api/workspace"_s, u"/api/users"_s, u"/api/settings"_s, u"/api/backup"_s,
+                            u"/api/reports/costs"_s};
 const QStringList staffOnlyUnderClient{u"users"_s};
 
 bool isStaffOnly(const QStringList &pattern, const QString &text)

@@ -30,7 +30,8 @@ struct ShareLinksApi::Kind
 
 namespace {
 
-const ShareLinksApi::Kind connectKind{u"connect"_s, u"connect-links"_s, u"/links/connect/"_s, u"a connect link"_s};
+const ShareLinksApi::Kind connectKind{u"connect"_s, u"connect-links"_s, u"/links/connect/"_s,
+                                      u"a connect link"_s};
 const ShareLinksApi::Kind approvalKind{u"approval"_s, u"approval-links"_s, u"/links/approval/"_s,
                                        u"an approval link"_s};
 
@@ -54,7 +55,8 @@ QString accountsLine(Tables &tables, const Post &post)
 
 ShareLinksApi::ShareLinksApi(Store &store, Tables &tables, Clock &clock, ClientsApi &clients, PostsApi &posts,
                              ActivityLog &activity)
-    : m_store(store), m_tables(tables), m_clock(clock), m_clients(clients), m_posts(posts), m_activity(activity)
+    : m_store(store), m_tables(tables), m_clock(clock), m_clients(clients), m_posts(posts),
+      m_activity(activity)
 {}
 
 qint64 ShareLinksApi::now() const
@@ -73,14 +75,18 @@ void ShareLinksApi::registerRoutes(Router &router)
         router.add(M::Delete, u"/api/%1/{id}"_s.arg(kind->family), Access::SignedIn,
                    [this, kind](Request &r) { return revoke(*kind, r); });
     }
-    router.add(M::Get, connectKind.pageRoot + u"{token}"_s, Access::Public,
-               [this](Request &r) { return connectPage(r); }, true);
-    router.add(M::Post, connectKind.pageRoot + u"{token}"_s, Access::Public,
-               [this](Request &r) { return startConnect(r); }, true);
-    router.add(M::Get, approvalKind.pageRoot + u"{token}"_s, Access::Public,
-               [this](Request &r) { return approvalPage(r); }, true);
-    router.add(M::Post, approvalKind.pageRoot + u"{token}"_s, Access::Public,
-               [this](Request &r) { return decide(r); }, true);
+    router.add(
+        M::Get, connectKind.pageRoot + u"{token}"_s, Access::Public,
+        [this](Request &r) { return connectPage(r); }, true);
+    router.add(
+        M::Post, connectKind.pageRoot + u"{token}"_s, Access::Public,
+        [this](Request &r) { return startConnect(r); }, true);
+    router.add(
+        M::Get, approvalKind.pageRoot + u"{token}"_s, Access::Public,
+        [this](Request &r) { return approvalPage(r); }, true);
+    router.add(
+        M::Post, approvalKind.pageRoot + u"{token}"_s, Access::Public,
+        [this](Request &r) { return decide(r); }, true);
 }
 
 Reply ShareLinksApi::list(const Kind &kind, Request &r)
@@ -88,9 +94,10 @@ Reply ShareLinksApi::list(const Kind &kind, Request &r)
     const QString clientId = r.param(u"id"_s);
     if (!m_tables.client(clientId))
         fail(404, u"not_found"_s, u"That client doesn't exist."_s);
-    QSqlQuery q = m_store.exec(u"SELECT id, label, created_at, expires_at FROM share_links "
-                               "WHERE client_id = ? AND kind = ? AND revoked_at IS NULL ORDER BY created_at DESC"_s,
-                               {clientId, kind.name});
+    QSqlQuery q =
+        m_store.exec(u"SELECT id, label, created_at, expires_at FROM share_links "
+                     "WHERE client_id = ? AND kind = ? AND revoked_at IS NULL ORDER BY created_at DESC"_s,
+                     {clientId, kind.name});
     QJsonArray out;
     while (q.next()) {
         out.append(QJsonObject{{u"id"_s, q.value(0).toString()},
@@ -143,10 +150,11 @@ Reply ShareLinksApi::revoke(const Kind &kind, Request &r)
     if (!clientId.isValid())
         fail(404, u"not_found"_s, u"That link doesn't exist."_s);
     Store::Transaction tx(m_store);
-    QSqlQuery revoked =
-        m_store.exec(u"UPDATE share_links SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL"_s, {now(), id});
+    QSqlQuery revoked = m_store.exec(
+        u"UPDATE share_links SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL"_s, {now(), id});
     if (revoked.numRowsAffected() > 0)
-        m_activity.record(Actor::of(r), u"link.revoked"_s, u"Turned off %1"_s.arg(kind.what), clientId.toString());
+        m_activity.record(Actor::of(r), u"link.revoked"_s, u"Turned off %1"_s.arg(kind.what),
+                          clientId.toString());
     tx.commit();
     return Reply::ok();
 }
@@ -163,15 +171,17 @@ std::variant<Client, Reply> ShareLinksApi::open(const Kind &kind, const Request 
         {sha256Hex(r.param(u"token"_s).toUtf8()), kind.name});
     const auto client = q.next() ? m_tables.client(q.value(0).toString()) : std::nullopt;
     if (!client)
-        return explanationPage(404, u"Link not found"_s,
-                           u"There is no page at this address. Check that the whole link was copied, or ask "
-                           "the agency for a new one."_s);
+        return explanationPage(
+            404, u"Link not found"_s,
+            u"There is no page at this address. Check that the whole link was copied, or ask "
+            "the agency for a new one."_s);
     if (!q.value(2).isNull())
-        return explanationPage(410, u"This link was turned off"_s,
-                           u"The agency turned this link off. Ask them for a new one if you still need it."_s);
+        return explanationPage(
+            410, u"This link was turned off"_s,
+            u"The agency turned this link off. Ask them for a new one if you still need it."_s);
     if (q.value(1).toLongLong() <= now())
         return explanationPage(410, u"This link has expired"_s,
-                           u"Links work for a limited time. Ask the agency for a new one."_s);
+                               u"Links work for a limited time. Ask the agency for a new one."_s);
     return *client;
 }
 
@@ -193,8 +203,8 @@ Reply ShareLinksApi::connectPage(Request &r)
     }
     if (!connected.isEmpty())
         body += u"<p class=\"meta\">Connected now: %1</p>"_s.arg(connected.join(u", "_s));
-    for (const auto &[platform, label] : {std::pair{u"instagram"_s, u"Connect Instagram"_s},
-                                         std::pair{u"x"_s, u"Connect X"_s}}) {
+    for (const auto &[platform, label] :
+         {std::pair{u"instagram"_s, u"Connect Instagram"_s}, std::pair{u"x"_s, u"Connect X"_s}}) {
         body += uR"(<form method="post" action="%1">%2<input type="hidden" name="platform" value="%3">
 <button type="submit">%4</button></form>
 )"_s.arg(escaped(path), formTokenField(path), platform, label);
@@ -212,13 +222,14 @@ Reply ShareLinksApi::startConnect(Request &r)
         return staleFormPage();
     const QString platform = form.queryItemValue(u"platform"_s);
     if (platform != u"instagram"_s && platform != u"x"_s)
-        return explanationPage(400, u"Choose a platform"_s, u"Go back and tap “Connect Instagram” or “Connect X”."_s);
+        return explanationPage(400, u"Choose a platform"_s,
+                               u"Go back and tap “Connect Instagram” or “Connect X”."_s);
     // The same stand-in sign-in page as the program's own connect flow, for this link's client.
     const QString next = u"/connect/"_s + m_clients.newConnectGrant(std::get<Client>(found).id, platform);
-    Reply reply = Reply::html(
-        htmlPage(u"Continue"_s, u"Continue"_s,
-                 u"<p><a href=\"%1\">Continue to the sign-in page</a></p>"_s.arg(escaped(next))),
-        303);
+    Reply reply =
+        Reply::html(htmlPage(u"Continue"_s, u"Continue"_s,
+                             u"<p><a href=\"%1\">Continue to the sign-in page</a></p>"_s.arg(escaped(next))),
+                    303);
     reply.headers.append({"Location", next.toUtf8()});
     return reply;
 }
@@ -230,7 +241,8 @@ QString ShareLinksApi::postCard(const Post &post, const Client &client, const QS
         escaped(formatWhen(when, client.timezone, m_clock.now())), escaped(accountsLine(m_tables, post)));
     QString thumbs;
     for (const PostMedia &m : post.media) {
-        const QString key = m.item.thumbKey.value_or(m.item.kind == u"image"_s ? m.item.storageKey : QString());
+        const QString key =
+            m.item.thumbKey.value_or(m.item.kind == u"image"_s ? m.item.storageKey : QString());
         if (!key.isEmpty())
             thumbs += u"<img src=\"/media/%1\" alt=\"\">"_s.arg(escaped(key));
     }
@@ -250,7 +262,8 @@ QString ShareLinksApi::postCard(const Post &post, const Client &client, const QS
     return card;
 }
 
-QString ShareLinksApi::approvalBody(const Client &client, const QString &page, const QString &notice, bool failed)
+QString ShareLinksApi::approvalBody(const Client &client, const QString &page, const QString &notice,
+                                    bool failed)
 {
     QString body = u"<p>Upcoming posts for <b>%1</b>. Approve each one, or ask for changes with a comment. "
                    "Times are in %2.</p>"_s.arg(escaped(client.name), escaped(shortZone(client.timezone)));
@@ -311,8 +324,9 @@ Reply ShareLinksApi::decide(Request &r)
                             ? u"Approved %1 through the share link"_s.arg(postTitle(*post))
                             : u"Asked for changes to %1 through the share link"_s.arg(postTitle(*post)));
     return Reply::html(approvalBody(client, page,
-                                    decision == u"approved"_s ? u"Thank you. The agency can see your approval now."_s
-                                                              : u"Thank you. The agency can see your request now."_s,
+                                    decision == u"approved"_s
+                                        ? u"Thank you. The agency can see your approval now."_s
+                                        : u"Thank you. The agency can see your request now."_s,
                                     false));
 }
 

@@ -44,18 +44,19 @@ private:
                         .json()
                         .value(u"id"_s)
                         .toString();
-        s.post = m_server
-                     ->asOwner("POST", u"/api/posts"_s,
-                               QJsonObject{{u"client_id"_s, s.client},
-                                           {u"caption"_s, name + u" caption"_s},
-                                           {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, s.account}}}},
-                                           {u"media"_s, QJsonArray()},
-                                           {u"scheduled_at"_s, QJsonValue::Null},
-                                           {u"timezone"_s, u"UTC"_s},
-                                           {u"action"_s, u"draft"_s}})
-                     .json()
-                     .value(u"id"_s)
-                     .toString();
+        s.post =
+            m_server
+                ->asOwner("POST", u"/api/posts"_s,
+                          QJsonObject{{u"client_id"_s, s.client},
+                                      {u"caption"_s, name + u" caption"_s},
+                                      {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, s.account}}}},
+                                      {u"media"_s, QJsonArray()},
+                                      {u"scheduled_at"_s, QJsonValue::Null},
+                                      {u"timezone"_s, u"UTC"_s},
+                                      {u"action"_s, u"draft"_s}})
+                .json()
+                .value(u"id"_s)
+                .toString();
         s.link = m_server
                      ->asOwner("POST", u"/api/clients/%1/approval-links"_s.arg(s.client),
                                QJsonObject{{u"label"_s, name}, {u"days"_s, 14}})
@@ -134,33 +135,36 @@ private Q_SLOTS:
         };
         row("clients: list", "GET", u"/api/clients"_s, "", 200, 200);
         row("clients: change", "PATCH", u"/api/clients/{client}"_s, "{\"color\": \"#112233\"}", 200, 404);
-        row("clients: notes are staff's", "PATCH", u"/api/clients/{client}"_s, "{\"notes\": \"x\"}", 403, 404);
-        row("clients: archive is staff's", "PATCH", u"/api/clients/{client}"_s, "{\"archived\": true}", 403, 404);
+        row("clients: notes are staff's", "PATCH", u"/api/clients/{client}"_s, "{\"notes\": \"x\"}", 403,
+            404);
+        row("clients: archive is staff's", "PATCH", u"/api/clients/{client}"_s, "{\"archived\": true}", 403,
+            404);
         row("clients: create is staff's", "POST", u"/api/clients"_s,
             "{\"name\": \"New\", \"color\": \"#112233\", \"timezone\": \"UTC\"}", 403, 403);
         row("accounts: list", "GET", u"/api/clients/-/accounts"_s, "", 200, 200);
         row("accounts: connect", "POST", u"/api/clients/{client}/accounts/connect/x"_s, "", 200, 404);
         row("accounts: test account is staff's", "POST", u"/api/clients/{client}/accounts/dev"_s,
             "{\"platform\": \"x\", \"handle\": \"t\"}", 403, 403);
-        row("accounts: disconnect an unknown one", "DELETE", u"/api/clients/{client}/accounts/nothing"_s, "", 404,
-            404);
+        row("accounts: disconnect an unknown one", "DELETE", u"/api/clients/{client}/accounts/nothing"_s, "",
+            404, 404);
         row("posts: list", "GET", u"/api/posts?client_id={client}"_s, "", 200, 200);
         row("posts: one", "GET", u"/api/posts/{post}"_s, "", 200, 404);
-        row("posts: change an old version", "PATCH", u"/api/posts/{post}"_s, "{\"version\": 0, \"caption\": \"x\"}",
+        row("posts: change an old version", "PATCH", u"/api/posts/{post}"_s,
+            "{\"version\": 0, \"caption\": \"x\"}", 409, 404);
+        row("posts: schedule an old version", "POST", u"/api/posts/{post}/schedule"_s, "{\"version\": 0}",
             409, 404);
-        row("posts: schedule an old version", "POST", u"/api/posts/{post}/schedule"_s, "{\"version\": 0}", 409,
-            404);
         row("posts: delete an old version", "DELETE", u"/api/posts/{post}?version=99"_s, "", 409, 404);
         row("posts: create", "POST", u"/api/posts"_s,
-            "{\"client_id\": \"{client}\", \"caption\": \"c\", \"targets\": [], \"media\": [], \"action\": \"draft\"}",
+            "{\"client_id\": \"{client}\", \"caption\": \"c\", \"targets\": [], \"media\": [], \"action\": "
+            "\"draft\"}",
             201, 400);
         row("media: library", "GET", u"/api/clients/{client}/media"_s, "", 200, 404);
         row("links: list", "GET", u"/api/clients/{client}/approval-links"_s, "", 200, 404);
         row("links: create", "POST", u"/api/clients/{client}/connect-links"_s, "{\"days\": 7}", 201, 404);
         row("links: revoke", "DELETE", u"/api/approval-links/{link}"_s, "", 200, 404);
         row("logins: list is staff's", "GET", u"/api/clients/{client}/users"_s, "", 403, 403);
-        row("logins: invite is staff's", "POST", u"/api/clients/{client}/users"_s, "{\"email\": \"a@b.example\"}",
-            403, 403);
+        row("logins: invite is staff's", "POST", u"/api/clients/{client}/users"_s,
+            "{\"email\": \"a@b.example\"}", 403, 403);
         row("logins: new link is staff's", "POST", u"/api/users/{login}/invite"_s, "", 403, 403);
         row("logins: turn off is staff's", "DELETE", u"/api/users/{login}"_s, "", 403, 403);
         row("inbox: list", "GET", u"/api/inbox?client_id={client}"_s, "", 200, 200);
@@ -186,10 +190,12 @@ private Q_SLOTS:
                     .replace(u"{link}"_s, s.link)
                     .replace(u"{login}"_s, s.login);
             };
-            const HttpResult r = m_server->callRaw(method, fill(path), fill(body).toUtf8(), m_login.accessToken);
+            const HttpResult r =
+                m_server->callRaw(method, fill(path), fill(body).toUtf8(), m_login.accessToken);
             QVERIFY2(r.status == (mine ? own : other),
-                     qPrintable(u"%1 client: %2 %3"_s.arg(mine ? u"own"_s : u"other"_s).arg(r.status).arg(
-                         QString::fromUtf8(r.body))));
+                     qPrintable(u"%1 client: %2 %3"_s.arg(mine ? u"own"_s : u"other"_s)
+                                    .arg(r.status)
+                                    .arg(QString::fromUtf8(r.body))));
             // Nothing of the other client comes back, whatever was asked.
             for (const QString &foreign : {m_other.client, m_other.post, m_other.account, u"Harbour"_s})
                 QVERIFY2(!r.body.contains(foreign.toUtf8()), qPrintable(foreign));
@@ -209,9 +215,11 @@ private Q_SLOTS:
         QTest::newRow("settings") << u"/api/settings"_s << u"/api/settings"_s << 403;
         QTest::newRow("backup") << u"/api/backup"_s << u"/api/backup"_s << 403;
         QTest::newRow("costs") << u"/api/reports/costs"_s << u"/api/reports/costs"_s << 403;
-        QTest::newRow("a client's logins") << u"/api/clients/{id}/users"_s << u"/api/clients/c1/users"_s << 403;
+        QTest::newRow("a client's logins")
+            << u"/api/clients/{id}/users"_s << u"/api/clients/c1/users"_s << 403;
         QTest::newRow("other reports") << u"/api/reports/posts"_s << u"/api/reports/posts"_s << 200;
-        QTest::newRow("a name that only begins alike") << u"/api/usersettings"_s << u"/api/usersettings"_s << 200;
+        QTest::newRow("a name that only begins alike")
+            << u"/api/usersettings"_s << u"/api/usersettings"_s << 200;
     }
     void staffOnlyFamiliesWhateverTheRouteSays()
     {
@@ -227,7 +235,8 @@ private Q_SLOTS:
         const server::Router::Match match = router.match(request);
         QVERIFY(match.route);
         for (const QString &role : {u"client"_s, u"member"_s}) {
-            request.caller = server::Caller{u"u1"_s, u"s1"_s, role, role == u"client"_s ? u"c1"_s : QString(), {}, {}};
+            request.caller =
+                server::Caller{u"u1"_s, u"s1"_s, role, role == u"client"_s ? u"c1"_s : QString(), {}, {}};
             int answered = 200;
             try {
                 router.admit(*match.route, request);
@@ -242,11 +251,14 @@ private Q_SLOTS:
     {
         EventReader stream(m_server->url(u"/api/events"_s), m_login.accessToken);
         for (const Side *s : {&m_other, &m_own})
-            QCOMPARE(m_server->asOwner("PATCH", u"/api/clients/"_s + s->client, QJsonObject{{u"color"_s, u"#445566"_s}})
+            QCOMPARE(m_server
+                         ->asOwner("PATCH", u"/api/clients/"_s + s->client,
+                                   QJsonObject{{u"color"_s, u"#445566"_s}})
                          .status,
                      200);
-        QVERIFY(stream.waitFor(u"account.updated"_s,
-                               [&](const QJsonObject &d) { return d.value(u"client_id"_s) == m_own.client; }));
+        QVERIFY(stream.waitFor(u"account.updated"_s, [&](const QJsonObject &d) {
+            return d.value(u"client_id"_s) == m_own.client;
+        }));
         for (const auto &e : stream.events())
             QVERIFY(!QJsonDocument(e.data).toJson().contains(m_other.client.toUtf8()));
     }
@@ -261,8 +273,9 @@ private Q_SLOTS:
         QVERIFY(m_server->signIn(email, u""_s).accessToken.isEmpty());
 
         QCOMPARE(m_server->choosePassword(url, u"eleven-char"_s), 400);
-        QCOMPARE(httpRequest("POST", url, formBody({{u"password"_s, u"long-enough-password"_s},
-                                                    {u"confirm"_s, u"long-enough-password"_s}}),
+        QCOMPARE(httpRequest("POST", url,
+                             formBody({{u"password"_s, u"long-enough-password"_s},
+                                       {u"confirm"_s, u"long-enough-password"_s}}),
                              {}, formHeaders)
                      .status,
                  403);
@@ -295,8 +308,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, email);
         QFETCH(int, status);
-        QCOMPARE(m_server->asOwner("POST", u"/api/clients/%1/users"_s.arg(m_own.client),
-                                   QJsonObject{{u"email"_s, email}, {u"name"_s, u"X"_s}})
+        QCOMPARE(m_server
+                     ->asOwner("POST", u"/api/clients/%1/users"_s.arg(m_own.client),
+                               QJsonObject{{u"email"_s, email}, {u"name"_s, u"X"_s}})
                      .status,
                  status);
     }
@@ -307,7 +321,10 @@ private Q_SLOTS:
         const ServerTokens eve = m_server->addClientLogin(m_own.client, email);
         QVERIFY(!eve.accessToken.isEmpty());
         const QString id = loginIdOf(m_own.client, email);
-        const QString unused = m_server->asOwner("POST", u"/api/users/%1/invite"_s.arg(id)).json().value(u"invite_url"_s).toString();
+        const QString unused = m_server->asOwner("POST", u"/api/users/%1/invite"_s.arg(id))
+                                   .json()
+                                   .value(u"invite_url"_s)
+                                   .toString();
         QVERIFY(!unused.isEmpty());
 
         QCOMPARE(m_server->asOwner("DELETE", u"/api/users/"_s + id).status, 200);
@@ -322,7 +339,10 @@ private Q_SLOTS:
         QCOMPARE(loginStatus(m_own.client, id), u"disabled"_s);
 
         // A new link turns the login back on.
-        const QString again = m_server->asOwner("POST", u"/api/users/%1/invite"_s.arg(id)).json().value(u"invite_url"_s).toString();
+        const QString again = m_server->asOwner("POST", u"/api/users/%1/invite"_s.arg(id))
+                                  .json()
+                                  .value(u"invite_url"_s)
+                                  .toString();
         QCOMPARE(m_server->choosePassword(again, u"a-fresh-password-1"_s), 200);
         QVERIFY(!m_server->signIn(email, u"a-fresh-password-1"_s).accessToken.isEmpty());
         QCOMPARE(m_server->asOwner("DELETE", u"/api/users/nobody"_s).status, 404);

@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 using namespace corvanel;
 using namespace corvanel::test;
 
-
 class TestServerLinks : public QObject
 {
     Q_OBJECT
@@ -31,8 +30,9 @@ private:
     // A new link of that kind for the client; its whole creation answer.
     QJsonObject newLink(const QString &family, const QString &client, int days = 7)
     {
-        const HttpResult r = m_server->asOwner("POST", u"/api/clients/%1/%2"_s.arg(client, family),
-                                               QJsonObject{{u"label"_s, u"For <Bloom>"_s}, {u"days"_s, days}});
+        const HttpResult r =
+            m_server->asOwner("POST", u"/api/clients/%1/%2"_s.arg(client, family),
+                              QJsonObject{{u"label"_s, u"For <Bloom>"_s}, {u"days"_s, days}});
         const QJsonObject link = r.json();
         m_secrets.append(QUrl(link.value(u"url"_s).toString()).path().section(u'/', -1));
         return link;
@@ -48,7 +48,8 @@ private:
     QStringList listedIds(const QString &family, const QString &client) const
     {
         QStringList ids;
-        const QJsonArray list = jsonList(m_server->asOwner("GET", u"/api/clients/%1/%2"_s.arg(client, family)));
+        const QJsonArray list =
+            jsonList(m_server->asOwner("GET", u"/api/clients/%1/%2"_s.arg(client, family)));
         for (const QJsonValue &v : list) {
             if (v.toObject().contains(u"url"_s))
                 return {u"a listed link shows its address"_s};
@@ -59,14 +60,14 @@ private:
     QString scheduledPost(const QString &client, const QString &account, const QString &caption,
                           const QJsonArray &media = {})
     {
-        const QJsonObject body{
-            {u"client_id"_s, client},
-            {u"caption"_s, caption},
-            {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, account}, {u"options"_s, QJsonObject()}}}},
-            {u"media"_s, media},
-            {u"scheduled_at"_s, Timestamp(m_server->clock.now().addDays(2)).toIso()},
-            {u"timezone"_s, u"Europe/London"_s},
-            {u"action"_s, u"schedule"_s}};
+        const QJsonObject body{{u"client_id"_s, client},
+                               {u"caption"_s, caption},
+                               {u"targets"_s, QJsonArray{QJsonObject{{u"account_id"_s, account},
+                                                                     {u"options"_s, QJsonObject()}}}},
+                               {u"media"_s, media},
+                               {u"scheduled_at"_s, Timestamp(m_server->clock.now().addDays(2)).toIso()},
+                               {u"timezone"_s, u"Europe/London"_s},
+                               {u"action"_s, u"schedule"_s}};
         return m_server->asOwner("POST", u"/api/posts"_s, body).json().value(u"id"_s).toString();
     }
     QString addAccount(const QString &client, const QString &handle)
@@ -138,8 +139,9 @@ private Q_SLOTS:
         QCOMPARE(m_server->asOwner("DELETE", u"/api/%1/%2"_s.arg(otherFamily, link.value(u"id"_s).toString()))
                      .status,
                  404);
-        QCOMPARE(m_server->asOwner("DELETE", u"/api/%1/%2"_s.arg(family, link.value(u"id"_s).toString())).status,
-                 200);
+        QCOMPARE(
+            m_server->asOwner("DELETE", u"/api/%1/%2"_s.arg(family, link.value(u"id"_s).toString())).status,
+            200);
         QCOMPARE(page(link).status, 410);
         QVERIFY(!listedIds(family, m_client).contains(link.value(u"id"_s).toString()));
 
@@ -169,7 +171,8 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, body);
         QFETCH(int, status);
-        const HttpResult r = m_server->asOwner("POST", u"/api/clients/%1/approval-links"_s.arg(m_client), body);
+        const HttpResult r =
+            m_server->asOwner("POST", u"/api/clients/%1/approval-links"_s.arg(m_client), body);
         QCOMPARE(r.status, status);
         if (status == 201)
             m_secrets.append(r.json().value(u"url"_s).toString().section(u'/', -1));
@@ -186,7 +189,11 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
 
         QCOMPARE(post(link, formBody({{u"platform"_s, u"x"_s}})).status, 403);
-        QCOMPARE(post(link, formBody({{u"platform"_s, u"x"_s}, {u"form_token"_s, (token.startsWith(u'0') ? u"1"_s : u"0"_s) + token.mid(1)}})).status, 403);
+        QCOMPARE(post(link, formBody({{u"platform"_s, u"x"_s},
+                                      {u"form_token"_s,
+                                       (token.startsWith(u'0') ? u"1"_s : u"0"_s) + token.mid(1)}}))
+                     .status,
+                 403);
         const HttpResult next = post(link, formBody({{u"platform"_s, u"x"_s}, {u"form_token"_s, token}}));
         QCOMPARE(next.status, 303);
         QByteArray location;
@@ -222,9 +229,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("otherClientsPost");
         QTest::addColumn<int>("status");
         QTest::newRow("approve") << u"approved"_s << QString() << true << false << 200;
-        QTest::newRow("request changes") << u"changes_requested"_s << u"Warmer photo, please"_s << true << false
-                                         << 200;
-        QTest::newRow("changes without a comment") << u"changes_requested"_s << u"  "_s << true << false << 400;
+        QTest::newRow("request changes")
+            << u"changes_requested"_s << u"Warmer photo, please"_s << true << false << 200;
+        QTest::newRow("changes without a comment")
+            << u"changes_requested"_s << u"  "_s << true << false << 400;
         QTest::newRow("no form token") << u"approved"_s << QString() << false << false << 403;
         QTest::newRow("another client's post") << u"approved"_s << QString() << true << true << 409;
         QTest::newRow("unknown decision") << u"maybe"_s << QString() << true << false << 400;
