@@ -92,7 +92,8 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     m_inbox = std::make_unique<InboxApi>(*m_store, *m_tables, m_clock, *m_events, *m_activity);
     m_inbox->registerRoutes(m_router);
 
-    m_links = std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts, *m_activity);
+    m_links =
+        std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts, *m_activity);
     m_links->registerRoutes(m_router);
     m_clientUsers = std::make_unique<ClientUsersApi>(*m_store, *m_tables, m_clock, *m_auth, *m_activity);
     m_clientUsers->registerRoutes(m_router);
@@ -100,13 +101,16 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     // Which client each addressed record belongs to: a client login reaches only its own client's.
     // Lists choose their client from the query instead (Caller::listScope).
     auto ownerFrom = [this](const QString &sql) {
-        return [this, sql](const Request &r) { return m_store->scalar(sql, {r.param(u"id"_s)}).toString(); };
+        return [this, sql](const Request &r) {
+            return m_store->scalar(sql, {r.param(u"id"_s)}).toString();
+        };
     };
     m_router.ownedBy(u"/api/clients/{id}"_s, [](const Request &r) { return r.param(u"id"_s); });
     m_router.ownedBy(u"/api/posts/{id}"_s, ownerFrom(u"SELECT client_id FROM posts WHERE id = ?"_s));
     m_router.ownedBy(u"/api/inbox/{id}"_s, ownerFrom(u"SELECT client_id FROM inbox_threads WHERE id = ?"_s));
     for (const QString &family : {u"connect-links"_s, u"approval-links"_s})
-        m_router.ownedBy(u"/api/%1/{id}"_s.arg(family), ownerFrom(u"SELECT client_id FROM share_links WHERE id = ?"_s));
+        m_router.ownedBy(u"/api/%1/{id}"_s.arg(family),
+                         ownerFrom(u"SELECT client_id FROM share_links WHERE id = ?"_s));
 }
 
 StandInServer::~StandInServer() = default;
