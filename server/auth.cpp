@@ -107,13 +107,13 @@ Caller Auth::authenticate(const Request &request)
         fail(401, u"unauthorized"_s, u"Please sign in."_s);
     const QString hash = sha256Hex(header.mid(7).trimmed());
     QSqlQuery q = m_store.exec(
-        u"SELECT t.expires_at, s.id, s.ended_at, u.id, u.role, u.client_id, u.email, u.name "
+        u"SELECT t.expires_at, s.id, s.ended_at, u.id, u.role, u.client_id, u.email, u.name, u.disabled_at "
         "FROM tokens t JOIN sessions s ON s.id = t.session_id LEFT JOIN users u ON u.id = s.user_id "
         "WHERE t.hash = ? AND t.kind = 'access'"_s,
         {hash});
     if (!q.next())
         fail(401, u"unauthorized"_s, u"Your sign-in is no longer valid. Please sign in again."_s);
-    if (!q.value(2).isNull() || q.value(3).isNull())
+    if (!q.value(2).isNull() || q.value(3).isNull() || !q.value(8).isNull())
         fail(401, u"signed_out"_s, u"You were signed out on this device. Please sign in again."_s);
     if (q.value(0).toLongLong() <= now())
         fail(401, u"token_expired"_s, u"Your sign-in needs refreshing. Please try again."_s);
@@ -156,7 +156,8 @@ Reply Auth::setup(Request &r)
 QString Auth::checkCredentials(const QString &email, const QString &password)
 {
     QSqlQuery q =
-        m_store.exec(u"SELECT id, password_hash FROM users WHERE email = ?"_s, {email.trimmed().toLower()});
+        m_store.exec(u"SELECT id, password_hash FROM users WHERE email = ? AND disabled_at IS NULL"_s,
+                     {email.trimmed().toLower()});
     if (!q.next())
         return {};
     return verifyPassword(password, q.value(1).toString()) ? q.value(0).toString() : QString();

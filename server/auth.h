@@ -31,6 +31,9 @@ public:
 
     QString workspaceName();
 
+    // Ends the session at once: its tokens are refused with "signed_out" and its event streams close.
+    void endSession(const QString &sessionId, const QString &reason);
+
 private:
     Reply status(Request &r);
     Reply setup(Request &r);
@@ -51,7 +54,6 @@ private:
     QJsonObject openSession(const QString &userId, const QString &device, const QString &platform,
                             const QString &ip);
     QJsonObject issueTokens(const QString &sessionId);
-    void endSession(const QString &sessionId, const QString &reason);
     // The user id for an e-mail (empty for the owner) and password, or empty when they don't match.
     QString checkCredentials(const QString &email, const QString &password);
     QString handoffForm(const QString &id, const QString &code, const QString &error);

@@ -122,7 +122,7 @@ void ClientsApi::registerRoutes(Router &router)
 Client ClientsApi::visibleClient(const Request &r)
 {
     const auto client = m_tables.client(r.param(u"id"_s));
-    if (!client || !r.who().canSee(client->id))
+    if (!client)
         fail(404, u"not_found"_s, u"That client doesn't exist."_s);
     return *client;
 }
@@ -234,12 +234,17 @@ Account ClientsApi::connectAccount(const Actor &actor, const QString &clientId, 
 Reply ClientsApi::startConnect(Request &r)
 {
     const Client c = visibleClient(r);
-    const QString platform = requirePlatform(r.param(u"platform"_s));
+    const QString token = newConnectGrant(c.id, requirePlatform(r.param(u"platform"_s)));
+    return Reply::json(QJsonObject{{u"authorize_url"_s, r.baseUrl() + u"/connect/"_s + token}});
+}
+
+QString ClientsApi::newConnectGrant(const QString &clientId, const QString &platform)
+{
     const QString token = randomToken();
     m_store.exec(
         u"INSERT INTO connect_grants (token_hash, client_id, platform, created_at) VALUES (?, ?, ?, ?)"_s,
-        {sha256Hex(token.toLatin1()), c.id, platform, now()});
-    return Reply::json(QJsonObject{{u"authorize_url"_s, r.baseUrl() + u"/connect/"_s + token}});
+        {sha256Hex(token.toLatin1()), clientId, platform, now()});
+    return token;
 }
 
 namespace {

@@ -31,6 +31,10 @@ public:
     Account connectAccount(const Actor &actor, const QString &clientId, const QString &platform,
                            const QString &handle, const QString &displayName);
 
+    // A one-time token for the page that stands in for the platform's sign-in (at "/connect/" + token),
+    // good for 30 minutes. Only its digest is kept.
+    QString newConnectGrant(const QString &clientId, const QString &platform);
+
 private:
     Reply list(Request &r);
     Reply create(Request &r);
@@ -42,7 +46,8 @@ private:
     Reply addTestAccount(Request &r);
     Reply disconnect(Request &r);
 
-    // The client named in the path, when the caller may see it; 404 otherwise.
+    // The client named in the path; 404 when there is none. Whether the caller may see it was decided
+    // at routing.
     Client visibleClient(const Request &r);
     void announce(const QString &clientId);
     qint64 now() const;

@@ -253,7 +253,7 @@ QList<InboxApi::Thread> InboxApi::threads(const QString &condition, const QVaria
 InboxApi::Thread InboxApi::visibleThread(const Request &r)
 {
     const QList<Thread> found = threads(u"t.id = ?"_s, {r.param(u"id"_s)});
-    if (found.isEmpty() || !r.who().canSee(found.first().clientId))
+    if (found.isEmpty())
         fail(404, u"not_found"_s, u"This conversation no longer exists."_s);
     return found.first();
 }

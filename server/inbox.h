@@ -63,7 +63,7 @@ private:
     Reply sync(Request &r);
 
     QList<Thread> threads(const QString &condition, const QVariantList &binds);
-    // The thread named in the path, when the caller may see it; 404 otherwise.
+    // The thread named in the path; 404 when there is none (who may see it is decided at routing).
     Thread visibleThread(const Request &r);
     QJsonObject threadJson(const Thread &t) const;
     // The thread with its messages, oldest first.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/http.h"
+
 #include <QString>
 #include <QUrlQuery>
 
@@ -9,6 +11,16 @@ namespace corvanel::server {
 // `heading` are escaped here; `body` is markup built by the caller from escaped parts.
 QString htmlPage(const QString &title, const QString &heading, const QString &body);
 QString escaped(const QString &text);
+
+// A page that only explains something (why a link no longer works), with the status given.
+Reply explanationPage(int status, const QString &heading, const QString &text);
+// The answer to a form posted without the page's form token (403).
+Reply staleFormPage();
+
+// Every form of a server page carries a token in the hidden field "form_token" so that another site
+// cannot post it: the token is tied to the page (`page`, its secret address) and to this server run.
+QString formTokenField(const QString &page);
+bool formTokenValid(const QUrlQuery &form, const QString &page);
 
 // The fields of an HTML form post (application/x-www-form-urlencoded).
 QUrlQuery formFields(const QByteArray &body);

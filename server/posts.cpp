@@ -111,15 +111,12 @@ Reply PostsApi::list(Request &r)
     QString sql = u"1 = 1"_s;
     QVariantList binds;
 
-    QString client = r.queryValue(u"client_id"_s).value_or(QString());
-    if (!r.who().isStaff()) {
-        if (!client.isEmpty() && client != r.who().clientId)
-            return Reply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"next_cursor"_s, QJsonValue::Null}});
-        client = r.who().clientId;
-    }
-    if (!client.isEmpty()) {
+    const auto client = r.who().listScope(r.queryValue(u"client_id"_s).value_or(QString()));
+    if (!client)
+        return Reply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"next_cursor"_s, QJsonValue::Null}});
+    if (!client->isEmpty()) {
         sql += u" AND client_id = ?"_s;
-        binds << client;
+        binds << *client;
     }
     const QStringList statuses = r.queryList(u"status"_s);
     if (!statuses.isEmpty()) {
@@ -178,7 +175,7 @@ Reply PostsApi::list(Request &r)
 Post PostsApi::visiblePost(const Request &r)
 {
     const auto post = m_tables.post(r.param(u"id"_s));
-    if (!post || !r.who().canSee(post->clientId))
+    if (!post)
         postGone();
     return *post;
 }
@@ -319,19 +316,24 @@ QString postSummary(const QString &action, const Post &post)
 
 } // namespace
 
-Reply PostsApi::commit(const Request &r, Post &post, const QString &action, int status)
+void PostsApi::storeChange(Post &post, const Actor &actor, const QString &action, const QString &summary)
 {
     const auto before = m_tables.post(post.id);
     post.version += 1;
     post.updatedAt = Timestamp::fromMSecsSinceEpoch(now());
     Store::Transaction tx(m_store);
     m_tables.savePost(post);
-    m_activity.record(Actor::of(r), action, postSummary(action, post), post.clientId,
+    m_activity.record(actor, action, summary, post.clientId,
                       changeOf(before ? postFields(*before) : QJsonObject(), postFields(post)));
     tx.commit();
     m_events.publish(u"post.updated"_s, QJsonObject{{u"id"_s, post.id}}, post.clientId);
     if (post.status == u"scheduled"_s && post.scheduledAt && post.scheduledAt->toMSecsSinceEpoch() <= now())
         m_scheduler.kick();
+}
+
+Reply PostsApi::commit(const Request &r, Post &post, const QString &action, int status)
+{
+    storeChange(post, Actor::of(r), action, postSummary(action, post));
     return Reply::json(postJson(post), status);
 }
 

@@ -13,6 +13,7 @@ class Clock;
 namespace corvanel::server {
 
 class ActivityLog;
+struct Actor;
 
 // What X charges for publishing the target: one amount in US dollars per paid request (the caption
 // and each non-blank part of its thread), more for a text with a link.
@@ -37,6 +38,9 @@ public:
     // The client's next posting time after `after` that no scheduled post holds yet; none when the
     // client has no posting times.
     std::optional<qint64> nextFreeSlot(const Client &client, qint64 after);
+    // Stores an accepted change with its log entry (`action` by `actor`, in the words of `summary`) in
+    // one transaction: the version goes up by one and devices hear of it.
+    void storeChange(Post &post, const Actor &actor, const QString &action, const QString &summary);
 
 private:
     Reply list(Request &r);
@@ -50,7 +54,8 @@ private:
     Reply remove(Request &r);
     Reply preview(Request &r);
 
-    // The post named in the path when the caller may see it; 404 otherwise.
+    // The post named in the path; 404 when there is none (whether the caller may see it was decided at
+    // routing).
     Post visiblePost(const Request &r);
     // The post named in the path, refused with 409 when `version` is not the stored one.
     Post currentPost(const Request &r, qint64 version);
@@ -60,8 +65,7 @@ private:
     QList<PostMedia> readMedia(const QJsonArray &list, const QString &clientId);
     // Sets the post to be published at `when`, or at the client's next free time when none is given.
     void scheduleAt(Post &post, const std::optional<qint64> &when);
-    // Stores an accepted change: the version goes up by one, the log records it as `action` by the
-    // caller, and devices hear of it.
+    // Stores an accepted change by the caller (storeChange) and answers with the post as stored.
     Reply commit(const Request &r, Post &post, const QString &action, int status = 200);
     qint64 now() const;
 

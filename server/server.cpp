@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "server/activity.h"
 #include "server/auth.h"
+#include "server/client_users.h"
 #include "server/clients.h"
 #include "server/demo.h"
 #include "server/events.h"
@@ -14,6 +15,7 @@
 #include "server/presence.h"
 #include "server/reports.h"
 #include "server/scheduler.h"
+#include "server/share_links.h"
 #include "server/store.h"
 #include "server/tables.h"
 
@@ -89,6 +91,26 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
 
     m_inbox = std::make_unique<InboxApi>(*m_store, *m_tables, m_clock, *m_events, *m_activity);
     m_inbox->registerRoutes(m_router);
+
+    m_links =
+        std::make_unique<ShareLinksApi>(*m_store, *m_tables, m_clock, *m_clients, *m_posts, *m_activity);
+    m_links->registerRoutes(m_router);
+    m_clientUsers = std::make_unique<ClientUsersApi>(*m_store, *m_tables, m_clock, *m_auth, *m_activity);
+    m_clientUsers->registerRoutes(m_router);
+
+    // Which client each addressed record belongs to: a client login reaches only its own client's.
+    // Lists choose their client from the query instead (Caller::listScope).
+    auto ownerFrom = [this](const QString &sql) {
+        return [this, sql](const Request &r) {
+            return m_store->scalar(sql, {r.param(u"id"_s)}).toString();
+        };
+    };
+    m_router.ownedBy(u"/api/clients/{id}"_s, [](const Request &r) { return r.param(u"id"_s); });
+    m_router.ownedBy(u"/api/posts/{id}"_s, ownerFrom(u"SELECT client_id FROM posts WHERE id = ?"_s));
+    m_router.ownedBy(u"/api/inbox/{id}"_s, ownerFrom(u"SELECT client_id FROM inbox_threads WHERE id = ?"_s));
+    for (const QString &family : {u"connect-links"_s, u"approval-links"_s})
+        m_router.ownedBy(u"/api/%1/{id}"_s.arg(family),
+                         ownerFrom(u"SELECT client_id FROM share_links WHERE id = ?"_s));
 }
 
 StandInServer::~StandInServer() = default;
@@ -140,8 +162,7 @@ Reply StandInServer::dispatch(Request &request, QString *logPath)
         *logPath = match.route->text;
     if (match.route->access != Access::Public) {
         request.caller = m_auth->authenticate(request);
-        if (match.route->access == Access::Staff && !request.caller->isStaff())
-            fail(403, u"forbidden"_s, u"Only the agency's team can do that."_s);
+        m_router.admit(*match.route, request);
     }
     if (auto kept = m_keys->replay(request))
         return *kept;

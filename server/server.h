@@ -17,6 +17,7 @@ namespace corvanel::server {
 class ActivityLog;
 class Auth;
 class ClientsApi;
+class ClientUsersApi;
 class EventHub;
 class IdempotencyKeys;
 class InboxApi;
@@ -25,6 +26,7 @@ class PostsApi;
 class PresenceApi;
 class ReportsApi;
 class Scheduler;
+class ShareLinksApi;
 class Store;
 class Tables;
 
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<PresenceApi> m_presence;
     std::unique_ptr<ReportsApi> m_reports;
     std::unique_ptr<InboxApi> m_inbox;
+    std::unique_ptr<ShareLinksApi> m_links;
+    std::unique_ptr<ClientUsersApi> m_clientUsers;
     std::unique_ptr<IdempotencyKeys> m_keys;
     QTimer m_retention;
     quint16 m_port = 0;

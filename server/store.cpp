@@ -92,6 +92,19 @@ CREATE TABLE activity_archive (
     action TEXT NOT NULL, summary TEXT NOT NULL, client_id TEXT, source_device TEXT NOT NULL,
     source_platform TEXT NOT NULL, diff TEXT, prev_hash TEXT NOT NULL, hash TEXT NOT NULL);
 )",
+    // Share links and client logins' invitations, both kept only as the digest of their secret token.
+    // A login that was turned off keeps its row with the time it was turned off.
+    R"(CREATE TABLE share_links (
+    id TEXT PRIMARY KEY, client_id TEXT NOT NULL, kind TEXT NOT NULL, label TEXT NOT NULL,
+    token_hash TEXT NOT NULL UNIQUE, created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL,
+    revoked_at INTEGER);
+CREATE INDEX share_links_client ON share_links(client_id, kind, created_at);
+CREATE TABLE invites (
+    token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL, used_at INTEGER);
+CREATE INDEX invites_user ON invites(user_id);
+ALTER TABLE users ADD COLUMN disabled_at INTEGER;
+)",
 };
 
 } // namespace

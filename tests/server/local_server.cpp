@@ -1,12 +1,11 @@
 #include "local_server.h"
 
-#include "server/secrets.h"
-
 #include <QBuffer>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -64,12 +63,39 @@ QString LocalServer::addClient(const QString &name, const QString &timezone) con
 
 ServerTokens LocalServer::addClientLogin(const QString &clientId, const QString &email)
 {
-    const QString password = u"client-password-2025"_s;
-    if (!writeDatabase(u"INSERT INTO users (id, role, email, name, client_id, password_hash, timezone, created_at) "
-                       "VALUES (?, 'client', ?, ?, ?, ?, 'UTC', 0)"_s,
-                       {server::randomHex(), email.toLower(), email, clientId, server::hashPassword(password)}))
-        qWarning("Client login not written");
-    return signIn(email, password);
+    const QString invite = asOwner("POST", u"/api/clients/%1/users"_s.arg(clientId),
+                                   QJsonObject{{u"email"_s, email}, {u"name"_s, QString()}})
+                               .json()
+                               .value(u"invite_url"_s)
+                               .toString();
+    if (choosePassword(invite, clientPassword) != 200)
+        qWarning("Client login not set up");
+    return signIn(email, clientPassword);
+}
+
+int LocalServer::choosePassword(const QString &inviteUrl, const QString &password) const
+{
+    const HttpResult page = httpRequest("GET", inviteUrl);
+    return httpRequest("POST", inviteUrl,
+                       formBody({{u"form_token"_s, formTokenOf(page)},
+                                 {u"password"_s, password},
+                                 {u"confirm"_s, password}}),
+                       {}, formHeaders)
+        .status;
+}
+
+QString formTokenOf(const HttpResult &page)
+{
+    static const QRegularExpression field(u"name=\"form_token\" value=\"([0-9a-f]+)\""_s);
+    return field.match(QString::fromUtf8(page.body)).captured(1);
+}
+
+QByteArray formBody(const QList<std::pair<QString, QString>> &fields)
+{
+    QUrlQuery q;
+    for (const auto &[k, v] : fields)
+        q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    return q.toString(QUrl::FullyEncoded).toUtf8();
 }
 
 bool LocalServer::writeDatabase(const QString &statement, const QVariantList &binds) const

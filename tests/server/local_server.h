@@ -52,9 +52,13 @@ public:
     }
     // A client made by the owner, in the zone and without posting times; its id (empty when refused).
     QString addClient(const QString &name, const QString &timezone = QStringLiteral("UTC")) const;
-    // A person at the client, kept to that one client, signed in. The server has no call that makes
-    // client logins yet, so the login is written into its database as that call would.
+    // A person at the client, kept to that one client, signed in: invited by the owner, with the password
+    // `clientPassword` chosen on the invitation page.
     ServerTokens addClientLogin(const QString &clientId, const QString &email);
+    // Chooses the password on an invitation page as a browser would (its form token included); the
+    // status of the form's answer.
+    int choosePassword(const QString &inviteUrl, const QString &password) const;
+    static constexpr QLatin1StringView clientPassword{"client-password-2025"};
     // Runs one statement on the server's database file from outside the server, as someone with
     // access to the file could. False when it fails.
     bool writeDatabase(const QString &statement, const QVariantList &binds = {}) const;
@@ -98,6 +102,12 @@ private:
     QByteArray m_buffer;
     QList<Event> m_events;
 };
+
+// The hidden form token of a server page, as a browser would send it back with the page's form.
+QString formTokenOf(const HttpResult &page);
+// Form fields encoded as a browser posts them (with formHeaders).
+QByteArray formBody(const QList<std::pair<QString, QString>> &fields);
+inline const HttpHeaders formHeaders{{"Content-Type", "application/x-www-form-urlencoded"}};
 
 // The tokens of a sign-in answer; empty ones when it was refused.
 ServerTokens tokensOf(const HttpResult &result);

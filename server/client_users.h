@@ -1,0 +1,61 @@
+#pragma once
+
+#include "server/http.h"
+
+#include <utility>
+#include <variant>
+
+namespace corvanel {
+class Clock;
+}
+
+namespace corvanel::server {
+
+class ActivityLog;
+class Auth;
+class Router;
+class Store;
+class Tables;
+
+// Client logins: people at a client who sign in to the program and see only that client. The agency
+// invites them; the one-time invitation page lets the person choose a password, after which they sign
+// in with their e-mail like anyone else. A login turned off is signed out everywhere at once.
+class ClientUsersApi
+{
+public:
+    ClientUsersApi(Store &store, Tables &tables, Clock &clock, Auth &auth, ActivityLog &activity);
+
+    void registerRoutes(Router &router);
+
+private:
+    Reply list(Request &r);
+    Reply invite(Request &r);
+    Reply reinvite(Request &r);
+    Reply turnOff(Request &r);
+    Reply invitePage(Request &r);
+    Reply choosePassword(Request &r);
+
+    struct Login
+    {
+        QString id;
+        QString email;
+        QString clientId;
+    };
+    // The client login named in the path; 404 for anyone else.
+    Login clientLogin(const Request &r);
+    // A new invitation link for the login; earlier unused ones stop working.
+    QString newInvite(const QString &userId, const Request &r);
+    // The invitation behind the page's token: the login's id and e-mail, or the page that explains why
+    // there is none (404 unknown, 410 used, expired or turned off).
+    std::variant<std::pair<QString, QString>, Reply> openInvite(const Request &r);
+    void endSessions(const QString &userId, const QString &reason);
+    qint64 now() const;
+
+    Store &m_store;
+    Tables &m_tables;
+    Clock &m_clock;
+    Auth &m_auth;
+    ActivityLog &m_activity;
+};
+
+} // namespace corvanel::server
