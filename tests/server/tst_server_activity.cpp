@@ -8,8 +8,12 @@
 #include "server/reports.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -461,6 +465,21 @@ private Q_SLOTS:
         const auto m = count.match(QString::fromLatin1(pdf.body));
         QVERIFY(m.hasMatch());
         QVERIFY2(m.captured(1).toInt() >= 2, qPrintable(m.captured(1) + u" pages for "_s + QString::number(rows.size())));
+        // A PDF reader opens it: its first page renders, and holds the title and the entries.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"log.pdf"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf.body) == pdf.body.size());
+        file.close();
+        QCOMPARE(QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"40"_s, u"-singlefile"_s, u"-f"_s, u"1"_s,
+                                                  file.fileName(), dir.filePath(u"first"_s)}),
+                 0);
+        QVERIFY(QFileInfo(dir.filePath(u"first.png"_s)).size() > 1000);
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, file.fileName(), u"-"_s});
+        QVERIFY(text.waitForFinished(30000));
+        const QString firstPage = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString &shown : {u"Work log"_s, u"Workspace: "_s, u"Period: "_s, u"Summary"_s, u"Added the client"_s})
+            QVERIFY2(firstPage.contains(shown), qPrintable(shown));
 
         const HttpResult tooLong = m_server->asOwner(
             "GET", u"/api/reports/activity.pdf?from=2024-01-01T00:00:00Z&to=2025-03-01T00:00:00Z"_s);
