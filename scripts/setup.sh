@@ -10,7 +10,7 @@ packages=(
     fonts-noto-color-emoji
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-window
-    qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qtqml-models
+    qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml qml6-module-qtqml-models
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt5compat-graphicaleffects
     libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev
     xvfb xauth

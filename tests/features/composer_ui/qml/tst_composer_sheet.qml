@@ -15,11 +15,29 @@ Item {
     ComposerSheet {
         id: sheet
     }
+    // In a window of the program's kind, as the dialog is in the program.
+    ApplicationWindow {
+        width: 640
+        height: 480
+        visible: true
+        MediaFileDialog {
+            id: fileDialog
+        }
+    }
     FeedbackHost {}
 
     TestCase {
         name: "ComposerSheet"
         when: windowShown
+
+        // Where the platform has no dialog of its own, Qt draws one in QML, which needs the folder
+        // list module; without it, opening the dialog ended the program.
+        function test_fileDialogOpens() {
+            fileDialog.open()
+            tryCompare(fileDialog, "visible", true)
+            fileDialog.reject()
+            tryCompare(fileDialog, "visible", false)
+        }
 
         function rootItem() {
             let r = top
