@@ -1,0 +1,124 @@
+import QtQuick
+import Corvanel.Design
+import Corvanel.Calendar
+
+// One day of the month grid or the week row: its number, marked for today and the selected day, and
+// its posts as client dots (narrow) or chips (wide). Everything it shows comes from its DayCellView.
+Pressable {
+    id: root
+
+    // A DayCellView.
+    property var cell
+    property bool wide: false
+
+    signal picked(date day)
+
+    readonly property int mark: cell.mark
+    readonly property bool strong: mark === CalendarDay.SelectedToday || mark === CalendarDay.Selected
+                                   || mark === CalendarDay.Today
+
+    pressedScale: 0.94
+    radius: 12
+    semanticLabel: cell.accessibleLabel
+    Accessible.selected: cell.selected
+    onTapped: root.picked(cell.date)
+
+    component NumberCircle: Rectangle {
+        width: 30
+        height: 30
+        radius: 15
+        antialiasing: true
+        color: root.mark === CalendarDay.SelectedToday ? Theme.colors.accent
+             : root.mark === CalendarDay.Selected ? Theme.colors.ink : "transparent"
+        Behavior on color { ColorAnimation { duration: Motion.of(Motion.standard); easing: Motion.spring.easing } }
+
+        StyledText {
+            anchors.centerIn: parent
+            text: root.cell.dayNumber
+            textStyle: Theme.text.subhead
+            font.weight: root.strong ? 600 : 400
+            color: root.mark === CalendarDay.SelectedToday ? Theme.colors.onAccent
+                 : root.mark === CalendarDay.Selected ? Theme.colors.canvas
+                 : root.mark === CalendarDay.Today ? Theme.colors.accent
+                 : root.mark === CalendarDay.InMonth ? Theme.colors.ink : Theme.colors.inkTertiary
+        }
+    }
+
+    // Narrow: the number and up to three client dots, then a red one when a post failed.
+    Column {
+        visible: !root.wide
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(0, (parent.height - height) / 2)
+        spacing: 3
+
+        NumberCircle { anchors.horizontalCenter: parent.horizontalCenter }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: 6
+            Repeater {
+                model: root.cell.dots
+                delegate: Item {
+                    required property string modelData
+                    width: 7
+                    height: 6
+                    ClientDot {
+                        anchors.centerIn: parent
+                        size: 5
+                        color: parent.modelData
+                    }
+                }
+            }
+            Item {
+                visible: root.cell.failed
+                width: 7
+                height: 6
+                ClientDot {
+                    x: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 5
+                    color: Theme.colors.danger
+                }
+            }
+        }
+    }
+
+    // Wide: a card with the number and the first posts as chips.
+    Rectangle {
+        visible: root.wide
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 8
+        clip: true
+        color: root.cell.selected ? Qt.rgba(Theme.colors.accent.r, Theme.colors.accent.g, Theme.colors.accent.b, 0.08)
+                                  : Theme.colors.surface
+
+        Column {
+            x: 4
+            y: 4
+            width: parent.width - 8
+
+            Item {
+                width: 26
+                height: 26
+                NumberCircle {
+                    transformOrigin: Item.TopLeft
+                    scale: 0.85
+                }
+            }
+            Repeater {
+                model: root.wide ? root.cell.chips : []
+                delegate: MiniChip {
+                    required property var modelData
+                    width: parent ? parent.width : 0
+                    chip: modelData
+                }
+            }
+            StyledText {
+                visible: text !== ""
+                text: root.cell.moreText
+                textStyle: Theme.text.caption
+                color: Theme.colors.inkSecondary
+            }
+        }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Corvanel.Design
+
+// One post in a wide day cell: its client's dot, its time and the start of its caption.
+Item {
+    id: root
+
+    // A MiniChipView.
+    property var chip
+
+    implicitHeight: 16
+    Accessible.ignored: true
+
+    Row {
+        id: line
+        y: 2
+        width: root.width
+        spacing: 3
+
+        ClientDot {
+            visible: root.chip.clientColor !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            size: 6
+            color: visible ? root.chip.clientColor : "transparent"
+        }
+        StyledText {
+            id: time
+            visible: text !== ""
+            text: root.chip.time
+            textStyle: Theme.text.caption
+            font.features: { "tnum": 1 }
+        }
+        StyledText {
+            width: Math.max(0, line.width - x)
+            text: root.chip.caption
+            textStyle: Theme.text.caption
+            color: root.chip.failed ? Theme.colors.danger : Theme.colors.ink
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+}
