@@ -6,15 +6,15 @@ Item {
     id: root
 
     property CalendarViewModel calendar
-    property int page
+    property int period
     property bool wide: false
 
     signal picked(date day)
 
     // The cells are read again whenever the calendar says one may have changed.
     property var cells: []
-    function read() { cells = calendar ? calendar.cellsFor(page) : [] }
-    onPageChanged: read()
+    function read() { cells = calendar ? calendar.cellsFor(period) : [] }
+    onPeriodChanged: read()
     onCalendarChanged: read()
     Connections {
         target: root.calendar

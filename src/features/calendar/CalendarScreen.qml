@@ -188,7 +188,7 @@ LargeTitlePage {
                 width: pager.width
                 height: pager.height
                 calendar: screen
-                page: index
+                period: index
                 wide: page.wide
                 onPicked: (day) => {
                     screen.select(day)

@@ -28,7 +28,8 @@ Item {
             visible: text !== ""
             text: root.chip.time
             textStyle: Theme.text.caption
-            font.features: { "tnum": 1 }
+            // One width for every digit, so the times line up from chip to chip.
+            font.family: Theme.text.mono.family
         }
         StyledText {
             width: Math.max(0, line.width - x)
