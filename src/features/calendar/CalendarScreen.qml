@@ -36,6 +36,9 @@ LargeTitlePage {
     }
 
     function showPage(target, animated) {
+        const pager = pagerLoader.item as ListView
+        if (!pager)
+            return
         if (!animated)
             pager.positionViewAtIndex(target, ListView.Beginning)
         pager.currentIndex = target
@@ -167,32 +170,37 @@ LargeTitlePage {
         clip: true
         Behavior on height { NumberAnimation { duration: Motion.of(Motion.standard); easing: Motion.spring.easing } }
 
-        ListView {
-            id: pager
-            objectName: "pager"
+        // The pager is made once it has a width: zero-wide pages would all fit and all be made.
+        Loader {
+            id: pagerLoader
             anchors.fill: parent
-            orientation: ListView.Horizontal
-            snapMode: ListView.SnapOneItem
-            highlightRangeMode: ListView.StrictlyEnforceRange
-            highlightMoveDuration: Motion.of(Motion.standard)
-            boundsBehavior: Flickable.StopAtBounds
-            cacheBuffer: width
-            // Periods on both sides of today, today's in the middle.
-            model: 2401
-            currentIndex: 1200
-            onCurrentIndexChanged: screen.settle(currentIndex)
-            Component.onCompleted: positionViewAtIndex(1200, ListView.Beginning)
+            active: width > 0
+            sourceComponent: ListView {
+                id: pager
+                objectName: "pager"
+                orientation: ListView.Horizontal
+                snapMode: ListView.SnapOneItem
+                highlightRangeMode: ListView.StrictlyEnforceRange
+                highlightMoveDuration: Motion.of(Motion.standard)
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: width
+                // Periods on both sides of today, today's in the middle.
+                model: 2401
+                currentIndex: screen.page
+                onCurrentIndexChanged: screen.settle(currentIndex)
+                Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Beginning)
 
-            delegate: CalendarGrid {
-                required property int index
-                width: pager.width
-                height: pager.height
-                calendar: screen
-                period: index
-                wide: page.wide
-                onPicked: (day) => {
-                    screen.select(day)
-                    page.forceActiveFocus()
+                delegate: CalendarGrid {
+                    required property int index
+                    width: pager.width
+                    height: pager.height
+                    calendar: screen
+                    period: index
+                    wide: page.wide
+                    onPicked: (day) => {
+                        screen.select(day)
+                        page.forceActiveFocus()
+                    }
                 }
             }
         }
