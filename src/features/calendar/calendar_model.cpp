@@ -2,6 +2,7 @@
 
 #include "core/debug_console.h"
 #include "core/format.h"
+#include "core/post_status.h"
 #include "data/repository.h"
 #include "features/posts/posts_screen_model.h"
 #include "state/app_state.h"
@@ -48,6 +49,13 @@ CalendarViewModel::CalendarViewModel(AppState &state, QObject *parent)
     m_selected = today();
     followClients();
     followClient();
+
+    m_minute.setInterval(60 * 1000);
+    connect(&m_minute, &QTimer::timeout, this, [this] {
+        m_rows.refresh();
+        Q_EMIT dayChanged();
+    });
+    m_minute.start();
 }
 
 QDate CalendarViewModel::today() const
@@ -249,6 +257,88 @@ QCoro::Task<> CalendarViewModel::refreshTask()
     co_await synchronise(m_state->repository());
     if (self)
         self->setRefreshing(false);
+}
+
+} // namespace corvanel
+
+namespace corvanel {
+
+std::optional<Post> CalendarViewModel::cachedPost(const QString &postId) const
+{
+    for (const Post &post : m_posts.posts()) {
+        if (post.id == postId)
+            return post;
+    }
+    return std::nullopt;
+}
+
+bool CalendarViewModel::canMovePost(const QString &postId) const
+{
+    const std::optional<Post> post = cachedPost(postId);
+    return post && canMove(*post);
+}
+
+void CalendarViewModel::movePost(const QString &postId, QDate day)
+{
+    runDetached(moveTask(postId, day));
+}
+
+QCoro::Task<> CalendarViewModel::moveTask(QString postId, QDate day)
+{
+    const std::optional<Post> post = cachedPost(postId);
+    if (!m_state || !post || !canMove(*post) || dayOf(*post, m_zone) == day)
+        co_return;
+    const std::optional<QDateTime> at = movedTime(*post, day, m_zone);
+    if (!at)
+        co_return;
+    const QDateTime now = m_state->clock().now();
+    if (const QString refusal = moveRefusal(day, today(), *at, now); !refusal.isEmpty()) {
+        Q_EMIT notice(refusal, true, false);
+        co_return;
+    }
+    const QDateTime from = post->scheduledAt->toDateTime();
+    QPointer<CalendarViewModel> self(this);
+    co_await reschedule(*post, *at);
+    if (!self)
+        co_return;
+    m_movedId = postId;
+    m_movedFrom = from;
+    Q_EMIT notice(u"Moved to "_s + formatPattern(day, DatePattern::WeekdayMonthDay) + u"."_s, false, from > now);
+}
+
+void CalendarViewModel::undoMove()
+{
+    runDetached(undoTask());
+}
+
+QCoro::Task<> CalendarViewModel::undoTask()
+{
+    const std::optional<Post> post = cachedPost(m_movedId);
+    if (!m_state || !post || !m_movedFrom.isValid() || m_movedFrom <= m_state->clock().now())
+        co_return;
+    const QDateTime from = m_movedFrom;
+    m_movedId.clear();
+    m_movedFrom = QDateTime();
+    co_await reschedule(*post, from);
+}
+
+QCoro::Task<> CalendarViewModel::reschedule(Post post, QDateTime at)
+{
+    QPointer<Repository> repository = m_state ? m_state->repository() : nullptr;
+    if (!repository)
+        co_return;
+    try {
+        if (postStatusOf(post.status) == PostStatus::Draft) {
+            QCoro::Task<> update = repository->updatePost(post, post.caption, post.media, Timestamp(at), post.targets);
+            co_await std::move(update);
+        } else {
+            QCoro::Task<> schedule = repository->schedule(post, Timestamp(at));
+            co_await std::move(schedule);
+        }
+    } catch (...) {
+        // The repository reports what the server refused; a failure here is a fault of the cache.
+        reportUncaught(std::current_exception());
+    }
 }
 
 } // namespace corvanel

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -100,6 +101,16 @@ public:
     Q_INVOKABLE void refresh();
     QCoro::Task<> refreshTask();
 
+    // Drag to reschedule: whether the post can be picked up.
+    Q_INVOKABLE bool canMovePost(const QString &postId) const;
+    // Drops the post on a day, at the same time of day in the zone, through the repository's change
+    // path (shown at once, queued while offline). A refused drop says why through `notice`.
+    Q_INVOKABLE void movePost(const QString &postId, QDate day);
+    // Moves the last moved post back to its old time, while that time is still ahead.
+    Q_INVOKABLE void undoMove();
+    QCoro::Task<> moveTask(QString postId, QDate day);
+    QCoro::Task<> undoTask();
+
 Q_SIGNALS:
     void periodChanged();
     void dayChanged();
@@ -108,6 +119,8 @@ Q_SIGNALS:
     void refreshingChanged();
     // The pager is to show `page`, sliding there when `animated`.
     void pageRequested(int page, bool animated);
+    // The result of a move; `undoable` when its notice offers "Undo".
+    void notice(const QString &message, bool error, bool undoable);
 
 private:
     void followClient();
@@ -116,6 +129,10 @@ private:
     void followQuery();
     void followDay();
     void setRefreshing(bool refreshing);
+    std::optional<Post> cachedPost(const QString &postId) const;
+    // Sets the post's time the way its status allows: a draft stays a draft, a scheduled or failed
+    // post is scheduled for the new time.
+    QCoro::Task<> reschedule(Post post, QDateTime at);
 
     QPointer<AppState> m_state;
     CalMode m_mode = CalMode::Month;
@@ -133,6 +150,11 @@ private:
     PostRowViewsModel m_rows;
     int m_revision = 0;
     bool m_refreshing = false;
+    // The last move, for "Undo".
+    QString m_movedId;
+    QDateTime m_movedFrom;
+    // The now line and the future of the selected day follow the clock.
+    QTimer m_minute;
 };
 
 } // namespace corvanel

@@ -112,6 +112,34 @@ std::optional<QDateTime> newPostTimeFor(QDate day, const QString &zone, const QD
     return at;
 }
 
+bool canMove(const Post &post)
+{
+    if (!post.scheduledAt)
+        return false;
+    const std::optional<PostStatus> status = postStatusOf(post.status);
+    return status == PostStatus::Scheduled || status == PostStatus::Failed || status == PostStatus::Draft;
+}
+
+std::optional<QDateTime> movedTime(const Post &post, QDate day, const QString &zone)
+{
+    if (!post.scheduledAt)
+        return std::nullopt;
+    const QTime time = inZone(post.scheduledAt->toDateTime(), zone).time();
+    const QDateTime at = fromZone(zone, day.year(), day.month(), day.day(), time.hour(), time.minute());
+    if (!at.isValid())
+        return std::nullopt;
+    return at.addSecs(time.second());
+}
+
+QString moveRefusal(QDate day, QDate today, const QDateTime &at, const QDateTime &now)
+{
+    if (day < today)
+        return u"Posts can't be moved to a day that has passed."_s;
+    if (at <= now)
+        return u"That time has already passed today."_s;
+    return QString();
+}
+
 QList<QDate> monthGridFor(QDate month)
 {
     const QDate first = mondayOnOrBefore(QDate(month.year(), month.month(), 1));

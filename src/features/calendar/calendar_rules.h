@@ -70,6 +70,16 @@ int nowLinePosition(const QList<Post> &dayList, const QDateTime &now);
 // than `now`, so a past day opens the composer without a time.
 std::optional<QDateTime> newPostTimeFor(QDate day, const QString &zone, const QDateTime &now);
 
+// A post can be dragged to another day when it has a time and its status lets the time change:
+// scheduled, failed, or a draft with a time.
+bool canMove(const Post &post);
+// The post's scheduled instant moved to `day` at the same time of day in the zone. A time the clocks
+// skip on that day lands as far past the change as it lay past its start. None without a time.
+std::optional<QDateTime> movedTime(const Post &post, QDate day, const QString &zone);
+// Why a move to `at` (on `day`) is refused, or an empty text when it is not: nothing moves to a day
+// that has passed, nor to a time of today that has.
+QString moveRefusal(QDate day, QDate today, const QDateTime &at, const QDateTime &now);
+
 // The month grid's 42 days from the Monday on or before the first of the month.
 QList<QDate> monthGridFor(QDate month);
 // The week row's seven days from the Monday.

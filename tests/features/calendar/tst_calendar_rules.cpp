@@ -65,6 +65,12 @@ private Q_SLOTS:
     void dayMarks_data();
     void dayMarks();
     void titlesAndHeadings();
+    void whatCanMove_data();
+    void whatCanMove();
+    void movedKeepsTheTimeOfDay_data();
+    void movedKeepsTheTimeOfDay();
+    void refusedMoves_data();
+    void refusedMoves();
 };
 
 void CalendarRulesTest::periodsByPage_data()
@@ -372,6 +378,74 @@ void CalendarRulesTest::titlesAndHeadings()
     QCOMPARE(emptyDayText(true), u"Nothing scheduled today. Tap New post to plan one."_s);
     QCOMPARE(emptyDayText(false), u"Nothing on this day."_s);
     QCOMPARE(weekdayLabels(), (QStringList{u"MON"_s, u"TUE"_s, u"WED"_s, u"THU"_s, u"FRI"_s, u"SAT"_s, u"SUN"_s}));
+}
+
+void CalendarRulesTest::whatCanMove_data()
+{
+    QTest::addColumn<Post>("post");
+    QTest::addColumn<bool>("movable");
+
+    const QString when = u"2026-03-06T09:00:00Z"_s;
+    QTest::newRow("scheduled") << post(u"a"_s, u"scheduled"_s, when) << true;
+    QTest::newRow("failed") << post(u"a"_s, u"failed"_s, when) << true;
+    QTest::newRow("a draft with a time") << post(u"a"_s, u"draft"_s, when) << true;
+    QTest::newRow("a draft without one") << post(u"a"_s, u"draft"_s, std::nullopt) << false;
+    QTest::newRow("publishing") << post(u"a"_s, u"publishing"_s, when) << false;
+    QTest::newRow("published") << post(u"a"_s, u"published"_s, when) << false;
+}
+
+void CalendarRulesTest::whatCanMove()
+{
+    QFETCH(Post, post);
+    QFETCH(bool, movable);
+    QCOMPARE(canMove(post), movable);
+}
+
+void CalendarRulesTest::movedKeepsTheTimeOfDay_data()
+{
+    QTest::addColumn<QString>("scheduled");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDateTime>("at");
+
+    // Paris goes from 02:00 CET to 03:00 CEST on Sunday 29 March 2026.
+    QTest::newRow("10:15 CET to 10:15 CEST") << u"2026-03-28T09:15:00Z"_s << QDate(2026, 3, 30)
+                                             << utc(u"2026-03-30T08:15:00Z"_s);
+    QTest::newRow("into the skipped hour: past the change") << u"2026-03-27T01:30:00Z"_s << QDate(2026, 3, 29)
+                                                            << utc(u"2026-03-29T01:30:00Z"_s);
+    QTest::newRow("back across the change") << u"2026-03-30T08:15:00Z"_s << QDate(2026, 3, 27)
+                                            << utc(u"2026-03-27T09:15:00Z"_s);
+    QTest::newRow("seconds kept") << u"2026-03-05T09:00:30Z"_s << QDate(2026, 3, 9) << utc(u"2026-03-09T09:00:30Z"_s);
+}
+
+void CalendarRulesTest::movedKeepsTheTimeOfDay()
+{
+    QFETCH(QString, scheduled);
+    QFETCH(QDate, day);
+    QFETCH(QDateTime, at);
+    QCOMPARE(movedTime(post(u"a"_s, u"scheduled"_s, scheduled), day, paris).value_or(QDateTime()), at);
+}
+
+void CalendarRulesTest::refusedMoves_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDateTime>("at");
+    QTest::addColumn<QString>("refusal");
+
+    // Today is 4 March, now 14:00 UTC.
+    QTest::newRow("tomorrow") << QDate(2026, 3, 5) << utc(u"2026-03-05T08:00:00Z"_s) << QString();
+    QTest::newRow("later today") << QDate(2026, 3, 4) << utc(u"2026-03-04T16:00:00Z"_s) << QString();
+    QTest::newRow("earlier today") << QDate(2026, 3, 4) << utc(u"2026-03-04T08:00:00Z"_s)
+                                   << u"That time has already passed today."_s;
+    QTest::newRow("yesterday") << QDate(2026, 3, 3) << utc(u"2026-03-03T16:00:00Z"_s)
+                               << u"Posts can't be moved to a day that has passed."_s;
+}
+
+void CalendarRulesTest::refusedMoves()
+{
+    QFETCH(QDate, day);
+    QFETCH(QDateTime, at);
+    QFETCH(QString, refusal);
+    QCOMPARE(moveRefusal(day, QDate(2026, 3, 4), at, utc(u"2026-03-04T14:00:00Z"_s)), refusal);
 }
 
 QTEST_GUILESS_MAIN(CalendarRulesTest)

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void daysInTheClientsZone();
     void layoutsAndPager();
     void newPostOnTheSelectedDay();
+    void dragToAnotherDayAndUndo();
 };
 
 // Paris is an hour ahead: the post at 23:30 UTC on the 4th is the 5th's. Today's list puts the now
@@ -190,6 +191,48 @@ void CalendarScreenTest::newPostOnTheSelectedDay()
     QVERIFY(!calendar.selectedInFuture());
     calendar.newPost();
     QVERIFY(!composer.takeFirst().at(0).isValid());
+}
+
+// A post dropped on another day keeps its time of day, shows there at once, and "Undo" brings it
+// back; a draft keeps being a draft; a drop on a past day is refused and changes nothing.
+void CalendarScreenTest::dragToAnotherDayAndUndo()
+{
+    Program program;
+    program.put({clientRow(u"c1"_s, u"Europe/Paris"_s),
+                 postRow(u"s1"_s, u"c1"_s, u"scheduled"_s, u"2026-03-06T09:00:00Z"_s),
+                 postRow(u"d1"_s, u"c1"_s, u"draft"_s, u"2026-03-07T09:00:00Z"_s),
+                 postRow(u"p1"_s, u"c1"_s, u"published"_s, u"2026-03-02T09:00:00Z"_s)});
+    program.state->selectedClientId()->select(u"c1"_s);
+    CalendarViewModel calendar(*program.state);
+    QTRY_COMPARE(calendar.posts().count(), 3);
+    QTRY_COMPARE(calendar.zone(), u"Europe/Paris"_s);
+    QVERIFY(calendar.canMovePost(u"s1"_s));
+    QVERIFY(!calendar.canMovePost(u"p1"_s));
+    QSignalSpy notices(&calendar, &CalendarViewModel::notice);
+    const auto timeOf = [&](const QString &id) {
+        for (const Post &p : calendar.posts().posts()) {
+            if (p.id == id)
+                return std::pair(p.scheduledAt.value_or(Timestamp()).toDateTime(), p.status);
+        }
+        return std::pair(QDateTime(), QString());
+    };
+
+    calendar.movePost(u"s1"_s, QDate(2026, 3, 10));
+    QTRY_COMPARE(timeOf(u"s1"_s).first, utc(u"2026-03-10T09:00:00Z"_s));
+    QTRY_COMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().at(0).toString(), u"Moved to Tuesday, March 10."_s);
+    QCOMPARE(notices.first().at(2).toBool(), true);
+    calendar.undoMove();
+    QTRY_COMPARE(timeOf(u"s1"_s).first, utc(u"2026-03-06T09:00:00Z"_s));
+
+    calendar.movePost(u"d1"_s, QDate(2026, 3, 12));
+    QTRY_COMPARE(timeOf(u"d1"_s), std::pair(utc(u"2026-03-12T09:00:00Z"_s), u"draft"_s));
+
+    notices.clear();
+    calendar.movePost(u"s1"_s, QDate(2026, 3, 3));
+    QTRY_COMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().at(1).toBool(), true);
+    QCOMPARE(timeOf(u"s1"_s).first, utc(u"2026-03-06T09:00:00Z"_s));
 }
 
 QTEST_GUILESS_MAIN(CalendarScreenTest)
