@@ -10,6 +10,8 @@ Item {
     property bool wide: false
 
     signal picked(date day)
+    signal chipDragged(var chip, point scenePosition, bool active)
+    signal dropped(date day)
 
     // The cells are read again whenever the calendar says one may have changed.
     property var cells: []
@@ -35,6 +37,8 @@ Item {
                 cell: modelData
                 wide: root.wide
                 onPicked: (day) => root.picked(day)
+                onChipDragged: (chip, at, active) => root.chipDragged(chip, at, active)
+                onDropped: (day) => root.dropped(day)
             }
         }
     }

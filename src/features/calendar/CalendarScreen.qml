@@ -26,6 +26,12 @@ LargeTitlePage {
     CalendarViewModel {
         id: screen
         onPageRequested: (target, animated) => page.showPage(target, animated)
+        onNotice: (message, error, undoable) => {
+            if (undoable)
+                Feedback.showNoticeWithAction(message, "Undo", () => screen.undoMove())
+            else
+                Feedback.showNotice(message, error)
+        }
     }
     PostActionRunner { id: runner }
     PostMenu {
@@ -45,6 +51,48 @@ LargeTitlePage {
     }
 
     Component.onCompleted: forceActiveFocus()
+
+    // The post being dragged to another day, under the pointer. Its drop lands on a day cell.
+    Rectangle {
+        id: ghost
+        property string postId
+        property string caption
+        parent: page
+        z: 10
+        visible: postId !== ""
+        width: 180
+        height: 28
+        radius: 8
+        color: Theme.colors.elevated
+        border.width: 1
+        border.color: Theme.colors.accent
+        Drag.active: visible
+        Drag.keys: ["corvanel/post"]
+        Drag.hotSpot.x: width / 2
+        Drag.hotSpot.y: height / 2
+
+        StyledText {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            text: ghost.caption
+            textStyle: Theme.text.caption
+            elide: Text.ElideRight
+        }
+
+        function follow(chip, scenePosition, active) {
+            const at = page.mapFromItem(null, scenePosition.x, scenePosition.y)
+            x = at.x - width / 2
+            y = at.y - height / 2
+            if (active) {
+                postId = chip.postId
+                caption = chip.caption
+            } else {
+                Drag.drop()
+                postId = ""
+            }
+        }
+    }
 
     Shortcut {
         sequences: [StandardKey.Refresh, "Ctrl+R"]
@@ -201,6 +249,8 @@ LargeTitlePage {
                         screen.select(day)
                         page.forceActiveFocus()
                     }
+                    onChipDragged: (chip, at, active) => ghost.follow(chip, at, active)
+                    onDropped: (day) => screen.movePost(ghost.postId, day)
                 }
             }
         }

@@ -12,6 +12,10 @@ Pressable {
     property bool wide: false
 
     signal picked(date day)
+    // A chip of this cell is dragged (see MiniChip.dragged).
+    signal chipDragged(var chip, point scenePosition, bool active)
+    // A dragged post was dropped here.
+    signal dropped(date day)
 
     readonly property int mark: cell.mark
     readonly property bool strong: mark === CalendarDay.SelectedToday || mark === CalendarDay.Selected
@@ -82,9 +86,18 @@ Pressable {
         }
     }
 
+    DropArea {
+        id: drop
+        anchors.fill: parent
+        keys: ["corvanel/post"]
+        onDropped: root.dropped(root.cell.date)
+    }
+
     // Wide: a card with the number and the first posts as chips.
     Rectangle {
         visible: root.wide
+        border.width: drop.containsDrag ? 2 : 0
+        border.color: Theme.colors.accent
         anchors.fill: parent
         anchors.margins: 2
         radius: 8
@@ -111,6 +124,7 @@ Pressable {
                     required property var modelData
                     width: parent ? parent.width : 0
                     chip: modelData
+                    onDragged: (at, active) => root.chipDragged(modelData, at, active)
                 }
             }
             StyledText {

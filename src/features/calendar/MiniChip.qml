@@ -8,11 +8,26 @@ Item {
     // A MiniChipView.
     property var chip
 
+    // A drag of the chip to another day: where the pointer is, in scene coordinates, and whether the
+    // drag goes on (false once it ends).
+    signal dragged(point scenePosition, bool active)
+
     implicitHeight: 16
     Accessible.ignored: true
 
+    DragHandler {
+        id: drag
+        target: null
+        // The pager and the page scroll on drags too; a chip being moved keeps its drag.
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
+        enabled: root.chip.movable
+        onActiveChanged: root.dragged(centroid.scenePosition, active)
+        onCentroidChanged: if (active) root.dragged(centroid.scenePosition, true)
+    }
+
     Row {
         id: line
+        opacity: drag.active ? 0.4 : 1
         y: 2
         width: root.width
         spacing: 3

@@ -238,6 +238,7 @@ DayCellView dayCellFor(QDate day, bool inMonth, const CellContext &context)
             .time = time ? formatTime(time->toDateTime(), context.zone) : QString(),
             .caption = caption,
             .failed = isFailed(post),
+            .movable = canMove(post),
         }));
     }
     if (posts.size() > shown)

@@ -127,6 +127,8 @@ struct MiniChipView
     // The caption on one line.
     Q_PROPERTY(QString caption MEMBER caption)
     Q_PROPERTY(bool failed MEMBER failed)
+    // The chip can be dragged to another day.
+    Q_PROPERTY(bool movable MEMBER movable)
 
 public:
     QString postId{};
@@ -134,6 +136,7 @@ public:
     QString time{};
     QString caption{};
     bool failed = false;
+    bool movable = false;
 
     friend bool operator==(const MiniChipView &, const MiniChipView &) = default;
 };
