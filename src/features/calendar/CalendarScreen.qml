@@ -107,6 +107,9 @@ LargeTitlePage {
         onActivated: screen.newPost()
     }
     Keys.onPressed: (event) => {
+        // Chords belong to the window's shortcuts.
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return
         switch (event.key) {
         case Qt.Key_Left: screen.moveSelection(-1); break
         case Qt.Key_Right: screen.moveSelection(1); break

@@ -67,6 +67,23 @@ Item {
             verify(findNamed(shell, ShellRoutes.titleOf(data.location)) !== null)
         }
 
+        // The calendar is the first page: the arrows move the selected day, Page Down steps the
+        // period, T and Home come back to today.
+        function test_calendarFollowsTheKeys() {
+            verify(findNamed(shell, "Today", Accessible.Heading) !== null)
+            const month = Qt.formatDate(new Date(), "MMMM yyyy")
+            const title = findNamed(shell, month, Accessible.Heading)
+            verify(title !== null)
+            keyClick(Qt.Key_Right)
+            verify(findNamed(shell, "Today", Accessible.Heading) === null)
+            keyClick(Qt.Key_T)
+            verify(findNamed(shell, "Today", Accessible.Heading) !== null)
+            keyClick(Qt.Key_PageDown)
+            tryVerify(() => title.text !== month)
+            keyClick(Qt.Key_Home)
+            tryCompare(title, "text", month)
+        }
+
         function test_tabTappedTwiceReturnsToTheFirstPage() {
             root.width = 600
             AppState.router.go("/settings/clients")
