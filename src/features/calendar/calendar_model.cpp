@@ -9,6 +9,8 @@
 #include "state/navigator.h"
 #include "state/notifiers.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvanel {
@@ -20,6 +22,7 @@ CalendarViewModel::CalendarViewModel(AppState &state, QObject *parent)
     , m_state(&state)
     , m_todayAt(state.clock().now())
     , m_posts(this, &state)
+    , m_selectedPosts(this, &state)
     , m_day(this)
     , m_rows(state, m_day, this)
 {
@@ -40,11 +43,13 @@ CalendarViewModel::CalendarViewModel(AppState &state, QObject *parent)
     connect(state.selectedClientId(), &SelectedClientNotifier::changed, this, &CalendarViewModel::followClient);
     connect(&state, &AppState::selectedClientChanged, this, &CalendarViewModel::followClient);
 
-    connect(&m_posts, &QAbstractItemModel::rowsInserted, this, &CalendarViewModel::followPosts);
-    connect(&m_posts, &QAbstractItemModel::rowsRemoved, this, &CalendarViewModel::followPosts);
-    connect(&m_posts, &QAbstractItemModel::rowsMoved, this, &CalendarViewModel::followPosts);
-    connect(&m_posts, &QAbstractItemModel::dataChanged, this, &CalendarViewModel::followPosts);
-    connect(&m_posts, &QAbstractItemModel::modelReset, this, &CalendarViewModel::followPosts);
+    for (WatchedPostsModel *posts : {&m_posts, &m_selectedPosts}) {
+        connect(posts, &QAbstractItemModel::rowsInserted, this, &CalendarViewModel::followPosts);
+        connect(posts, &QAbstractItemModel::rowsRemoved, this, &CalendarViewModel::followPosts);
+        connect(posts, &QAbstractItemModel::rowsMoved, this, &CalendarViewModel::followPosts);
+        connect(posts, &QAbstractItemModel::dataChanged, this, &CalendarViewModel::followPosts);
+        connect(posts, &QAbstractItemModel::modelReset, this, &CalendarViewModel::followPosts);
+    }
 
     m_selected = today();
     followClients();
@@ -229,7 +234,16 @@ void CalendarViewModel::followPosts()
 
 void CalendarViewModel::followDay()
 {
-    m_day.setPosts(dayList(m_byDay.value(m_selected)));
+    m_selectedPosts.setQuery(dayQuery(m_selected, m_clientId, m_zone));
+    // Whichever watch has answered for the day: the shown period's holds it unless the pager moved
+    // away, and the day's own may still hold another day's posts until it answers.
+    QList<Post> posts = m_byDay.value(m_selected);
+    for (const Post &post : m_selectedPosts.posts()) {
+        const bool listed = std::any_of(posts.cbegin(), posts.cend(), [&](const Post &p) { return p.id == post.id; });
+        if (!listed && dayOf(post, m_zone) == m_selected)
+            posts.append(post);
+    }
+    m_day.setPosts(dayList(posts));
     Q_EMIT dayChanged();
     ++m_revision;
     Q_EMIT cellsChanged();
@@ -265,9 +279,11 @@ namespace corvanel {
 
 std::optional<Post> CalendarViewModel::cachedPost(const QString &postId) const
 {
-    for (const Post &post : m_posts.posts()) {
-        if (post.id == postId)
-            return post;
+    for (const WatchedPostsModel *posts : {&m_posts, &m_selectedPosts}) {
+        for (const Post &post : posts->posts()) {
+            if (post.id == postId)
+                return post;
+        }
     }
     return std::nullopt;
 }

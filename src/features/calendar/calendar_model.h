@@ -146,6 +146,8 @@ private:
     QHash<QString, QString> m_clientColors;
     QHash<QDate, QList<Post>> m_byDay;
     WatchedPostsModel m_posts;
+    // The selected day's posts, whichever period the pager shows.
+    WatchedPostsModel m_selectedPosts;
     PostRecordsModel m_day;
     PostRowViewsModel m_rows;
     int m_revision = 0;

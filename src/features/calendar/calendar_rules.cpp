@@ -74,6 +74,18 @@ PostQuery calendarQuery(CalMode mode, QDate start, const std::optional<QString> 
     };
 }
 
+PostQuery dayQuery(QDate day, const std::optional<QString> &clientId, const QString &zone)
+{
+    return PostQuery{
+        .clientId = clientId,
+        .statuses = QString(),
+        .from = Timestamp(midnightIn(zone, day.addDays(-1))),
+        .to = Timestamp(midnightIn(zone, day.addDays(2))),
+        .descending = false,
+        .limit = calendarQueryLimit,
+    };
+}
+
 std::optional<QDate> dayOf(const Post &post, const QString &zone)
 {
     if (!post.scheduledAt && postStatusOf(post.status) == PostStatus::Draft)

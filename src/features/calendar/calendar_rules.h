@@ -55,6 +55,11 @@ int pageFor(CalMode mode, QDate day, QDate today);
 // machine's.
 PostQuery calendarQuery(CalMode mode, QDate start, const std::optional<QString> &clientId, const QString &zone);
 
+// The posts the selected day's list watches, apart from the shown period (the pager may have moved
+// away from the day): a day either side of it, so that a post whose day comes from its publication
+// time rather than the time it is listed by is there too. `dayOf` picks the day's own.
+PostQuery dayQuery(QDate day, const std::optional<QString> &clientId, const QString &zone);
+
 // The day a post belongs to in the zone: of its scheduled time, else its publication time, else its
 // creation time. None for a draft without a time, which has no place in a calendar.
 std::optional<QDate> dayOf(const Post &post, const QString &zone);

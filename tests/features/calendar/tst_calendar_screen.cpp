@@ -121,6 +121,13 @@ void CalendarScreenTest::daysInTheClientsZone()
     QCOMPARE(calendar.nowLine(), -1);
     QCOMPARE(calendar.emptyText(), u"Nothing on this day."_s);
 
+    // The pager moving far away keeps the selected day's list.
+    calendar.settle(1206);
+    QTRY_VERIFY(calendar.posts().posts().isEmpty());
+    QCOMPARE(dayIds(calendar), QStringList{u"late"_s});
+    calendar.settle(1200);
+    QTRY_COMPARE(calendar.posts().count(), 5);
+
     const QList<DayCellView> cells = calendar.cells(calendar.page());
     QCOMPARE(cells.size(), 42);
     const DayCellView fourth = cells.at(9); // from Monday 23 February
