@@ -11,6 +11,7 @@ Item {
 
     signal picked(date day)
     signal chipDragged(var chip, point scenePosition, bool active)
+    signal chipHeld(bool holding)
     signal dropped(date day)
 
     // The cells are read again whenever the calendar says one may have changed.
@@ -38,6 +39,7 @@ Item {
                 wide: root.wide
                 onPicked: (day) => root.picked(day)
                 onChipDragged: (chip, at, active) => root.chipDragged(chip, at, active)
+                onChipHeld: (holding) => root.chipHeld(holding)
                 onDropped: (day) => root.dropped(day)
             }
         }

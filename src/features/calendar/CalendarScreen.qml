@@ -21,6 +21,8 @@ LargeTitlePage {
 
     // Cells grow chips from this width on; below it they show client dots.
     readonly property bool wide: page.Window.width >= 900
+    // A movable chip is pressed: neither the pager nor the page scrolls, so the drag moves the post.
+    property bool chipHeld: false
     readonly property real gridHeight: screen.mode === 0 ? (wide ? 576 : 312) : (wide ? 220 : 64)
 
     CalendarViewModel {
@@ -51,6 +53,11 @@ LargeTitlePage {
     }
 
     Component.onCompleted: forceActiveFocus()
+    Binding {
+        target: page.flickable
+        property: "interactive"
+        value: !page.chipHeld
+    }
 
     // The post being dragged to another day, under the pointer. Its drop lands on a day cell.
     Rectangle {
@@ -234,6 +241,7 @@ LargeTitlePage {
                 highlightRangeMode: ListView.StrictlyEnforceRange
                 highlightMoveDuration: Motion.of(Motion.standard)
                 boundsBehavior: Flickable.StopAtBounds
+                interactive: !page.chipHeld
                 cacheBuffer: width
                 // Periods on both sides of today, today's in the middle.
                 model: 2401
@@ -253,6 +261,7 @@ LargeTitlePage {
                         page.forceActiveFocus()
                     }
                     onChipDragged: (chip, at, active) => ghost.follow(chip, at, active)
+                    onChipHeld: (holding) => page.chipHeld = holding
                     onDropped: (day) => screen.movePost(ghost.postId, day)
                 }
             }

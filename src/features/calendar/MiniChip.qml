@@ -11,10 +11,16 @@ Item {
     // A drag of the chip to another day: where the pointer is, in scene coordinates, and whether the
     // drag goes on (false once it ends).
     signal dragged(point scenePosition, bool active)
+    // A movable chip is pressed: the pager and the page must not scroll away under the drag.
+    signal held(bool holding)
 
     implicitHeight: 16
     Accessible.ignored: true
 
+    PointHandler {
+        enabled: root.chip.movable
+        onActiveChanged: root.held(active)
+    }
     DragHandler {
         id: drag
         target: null
