@@ -242,6 +242,8 @@ LargeTitlePage {
                 highlightMoveDuration: Motion.of(Motion.standard)
                 boundsBehavior: Flickable.StopAtBounds
                 interactive: !page.chipHeld
+                // The arrows belong to the screen: they move the selected day.
+                keyNavigationEnabled: false
                 cacheBuffer: width
                 // Periods on both sides of today, today's in the middle.
                 model: 2401
