@@ -82,6 +82,32 @@ Item {
             tryVerify(() => title.text !== month)
             keyClick(Qt.Key_Home)
             tryCompare(title, "text", month)
+
+            // A tap on today's cell (the one on screen, not a neighbouring page's) selects it again.
+            keyClick(Qt.Key_Right)
+            verify(findNamed(shell, "Today", Accessible.Heading) === null)
+            const cell = onScreen(shell, Qt.formatDate(new Date(), "dddd, MMMM d"))
+            verify(cell !== null)
+            mouseClick(cell)
+            verify(findNamed(shell, "Today", Accessible.Heading) !== null)
+        }
+
+        // The visible button with this accessible name whose centre lies inside the window.
+        function onScreen(item, name) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.Accessible.name === name && child.Accessible.role === Accessible.Button) {
+                    const centre = child.mapToItem(root, child.width / 2, child.height / 2)
+                    if (centre.x >= 0 && centre.x < root.width && centre.y >= 0 && centre.y < root.height)
+                        return child
+                }
+                const found = onScreen(child, name)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function test_tabTappedTwiceReturnsToTheFirstPage() {
