@@ -273,9 +273,6 @@ QCoro::Task<> CalendarViewModel::refreshTask()
         self->setRefreshing(false);
 }
 
-} // namespace corvanel
-
-namespace corvanel {
 
 std::optional<Post> CalendarViewModel::cachedPost(const QString &postId) const
 {
