@@ -15,7 +15,8 @@ constexpr L noIcon{};
 constexpr std::array rows{
     RouteRow{P::SignIn, L("/signin"), -1, L("Sign in"), noIcon, noIcon, L(), L(), L()},
     RouteRow{P::Calendar, L("/calendar"), 0, L("Calendar"), L("calendar"), L("calendar_today"),
-             L("Scheduled and published posts by month and week, in each client's time zone."), section, L()},
+             L("Scheduled and published posts by month and week, in each client's time zone."),
+             L("qrc:/Corvanel/Calendar/CalendarScreen.qml"), L()},
     RouteRow{P::Posts, L("/posts"), 1, L("Posts"), L("square_list"), L("square_list_fill"),
              L("Posts by status: scheduled, drafts, published and failed."),
              L("qrc:/Corvanel/Posts/PostsScreen.qml"), L()},

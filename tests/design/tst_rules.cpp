@@ -285,6 +285,29 @@ private Q_SLOTS:
         f->detachHost(&host);
     }
 
+    // The action belongs to its notice: it runs once, and not after another notice replaced it.
+    void noticeActionRunsOnceForItsNotice()
+    {
+        Feedback *f = Feedback::instance();
+        QObject host;
+        f->attachHost(&host);
+        int undone = 0;
+        f->showNotice(u"Moved."_s, u"Undo"_s, [&] { ++undone; });
+        QCOMPARE(f->noticeAction(), u"Undo"_s);
+        f->runNoticeAction();
+        f->runNoticeAction();
+        QCOMPARE(undone, 1);
+        QVERIFY(!f->noticeVisible());
+
+        f->showNotice(u"Moved."_s, u"Undo"_s, [&] { ++undone; });
+        f->showNotice(u"Saved."_s);
+        QVERIFY(f->noticeAction().isEmpty());
+        f->runNoticeAction();
+        QCOMPARE(undone, 1);
+        f->dismissNotice();
+        f->detachHost(&host);
+    }
+
     void confirmationsWaitTheirTurn()
     {
         Feedback *f = Feedback::instance();

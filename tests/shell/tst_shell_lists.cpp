@@ -100,8 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("backLabel");
         const QString section = u"qrc:/Corvanel/Shell/SectionPage.qml"_s;
-        QTest::newRow("calendar") << u"/calendar"_s << section << QVariantMap{{u"path"_s, u"/calendar"_s}}
-                                  << u"Calendar"_s << QString();
+        QTest::newRow("calendar") << u"/calendar"_s << u"qrc:/Corvanel/Calendar/CalendarScreen.qml"_s
+                                  << QVariantMap{} << u"Calendar"_s << QString();
         QTest::newRow("posts") << u"/posts"_s << u"qrc:/Corvanel/Posts/PostsScreen.qml"_s << QVariantMap{}
                                << u"Posts"_s << QString();
         QTest::newRow("clients") << u"/settings/clients"_s << u"qrc:/Corvanel/Clients/ClientsScreen.qml"_s

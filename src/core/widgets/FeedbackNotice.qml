@@ -36,5 +36,7 @@ Item {
         width: parent.width
         message: Feedback.noticeMessage
         error: notice.error
+        actionLabel: Feedback.noticeAction
+        onAction: Feedback.runNoticeAction()
     }
 }

@@ -7,6 +7,9 @@ Item {
     id: root
     property string message
     property bool error: false
+    // The label of the one action ("Undo"); none when empty.
+    property string actionLabel
+    signal action()
 
     implicitWidth: 420
     implicitHeight: noticeRow.implicitHeight + 26
@@ -44,12 +47,20 @@ Item {
         }
         StyledText {
             width: noticeRow.width - noticeIcon.width - noticeRow.spacing
+                   - (actionButton.visible ? actionButton.width + noticeRow.spacing : 0)
             text: root.message
             textStyle: Theme.text.subhead
             color: Theme.colors.canvas
             wrapMode: Text.Wrap
             anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
+        }
+        TextAction {
+            id: actionButton
+            visible: root.actionLabel !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            label: root.actionLabel
+            onClicked: root.action()
         }
     }
 }

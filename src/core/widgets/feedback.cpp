@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
+#include <utility>
+
 namespace corvanel {
 
 Feedback::Feedback(QObject *parent) : QObject(parent)
@@ -50,6 +52,8 @@ void Feedback::showNotice(const QString &message, bool error)
 {
     if (!hasHost())
         return;
+    m_noticeAction.clear();
+    m_noticeRun = nullptr;
     m_noticeVisible = true;
     m_noticeMessage = message;
     m_noticeError = error;
@@ -58,9 +62,38 @@ void Feedback::showNotice(const QString &message, bool error)
     Q_EMIT noticeChanged();
 }
 
+void Feedback::showNotice(const QString &message, const QString &actionLabel, std::function<void()> action)
+{
+    showNotice(message);
+    if (!m_noticeVisible)
+        return;
+    m_noticeAction = actionLabel;
+    m_noticeRun = std::move(action);
+    Q_EMIT noticeChanged();
+}
+
+void Feedback::showNoticeWithAction(const QString &message, const QString &actionLabel, const QJSValue &action)
+{
+    showNotice(message, actionLabel, [action] {
+        if (action.isCallable())
+            QJSValue(action).call();
+    });
+}
+
+void Feedback::runNoticeAction()
+{
+    if (!m_noticeVisible || !m_noticeRun)
+        return;
+    const std::function<void()> run = std::exchange(m_noticeRun, nullptr);
+    dismissNotice();
+    run();
+}
+
 void Feedback::dismissNotice()
 {
     m_noticeTimer.stop();
+    // An action is only for the notice it came with.
+    m_noticeRun = nullptr;
     if (!m_noticeVisible)
         return;
     m_noticeVisible = false;

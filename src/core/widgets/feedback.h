@@ -26,6 +26,8 @@ class Feedback : public QObject
     Q_PROPERTY(bool noticeError READ noticeError NOTIFY noticeChanged)
     // Grows with every notice, so a view can tell a new notice from the one it shows.
     Q_PROPERTY(int noticeSerial READ noticeSerial NOTIFY noticeChanged)
+    // The label of the notice's one action ("Undo"); empty when it has none.
+    Q_PROPERTY(QString noticeAction READ noticeAction NOTIFY noticeChanged)
     Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
@@ -40,6 +42,11 @@ public:
 
     // Shows a notice in place of the one on screen: success for 2.6 s, error for 5 s.
     Q_INVOKABLE void showNotice(const QString &message, bool error = false);
+    // A success notice with one action, which runs at most once and only while the notice is shown.
+    void showNotice(const QString &message, const QString &actionLabel, std::function<void()> action);
+    Q_INVOKABLE void showNoticeWithAction(const QString &message, const QString &actionLabel, const QJSValue &action);
+    // The host's press of the notice's action: runs it and dismisses the notice.
+    Q_INVOKABLE void runNoticeAction();
     Q_INVOKABLE void dismissNotice();
 
     // Asks before something destructive; `answer` gets true for `confirmLabel`, false for "Cancel"
@@ -59,6 +66,7 @@ public:
     QString noticeMessage() const { return m_noticeMessage; }
     bool noticeError() const { return m_noticeError; }
     int noticeSerial() const { return m_noticeSerial; }
+    QString noticeAction() const { return m_noticeAction; }
     bool confirmOpen() const { return !m_confirms.isEmpty(); }
     QString confirmTitle() const { return m_confirms.isEmpty() ? QString() : m_confirms.first().title; }
     QString confirmMessage() const { return m_confirms.isEmpty() ? QString() : m_confirms.first().message; }
@@ -84,6 +92,8 @@ private:
     QString m_noticeMessage;
     bool m_noticeError = false;
     int m_noticeSerial = 0;
+    QString m_noticeAction;
+    std::function<void()> m_noticeRun;
     QList<Confirm> m_confirms;
 };
 

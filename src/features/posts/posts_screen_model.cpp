@@ -140,7 +140,15 @@ QCoro::Task<> PostsScreenViewModel::refreshTask()
         co_return;
     setRefreshing(true);
     QPointer<PostsScreenViewModel> self(this);
-    QPointer<Repository> repository = m_state->repository();
+    co_await synchronise(m_state->repository());
+    if (self)
+        self->setRefreshing(false);
+}
+
+QCoro::Task<> synchronise(QPointer<Repository> repository)
+{
+    if (!repository)
+        co_return;
     try {
         QCoro::Task<> sync = repository->syncAll();
         co_await std::move(sync);
@@ -148,11 +156,9 @@ QCoro::Task<> PostsScreenViewModel::refreshTask()
         while (repository && repository->isSyncing())
             co_await qCoro(repository.data(), &Repository::syncingChanged);
     } catch (...) {
-        // The sync reports its own failures; the spinner must still end.
+        // The sync reports its own failures; the caller's spinner must still end.
         reportUncaught(std::current_exception());
     }
-    if (self)
-        self->setRefreshing(false);
 }
 
 } // namespace corvanel

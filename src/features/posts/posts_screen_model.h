@@ -14,6 +14,11 @@
 namespace corvanel {
 
 class AppState;
+class Repository;
+
+// Pull to refresh: a full synchronisation, joined with one already running, that ends once no
+// synchronisation runs. Failures are the synchronisation's to report; this never throws.
+QCoro::Task<> synchronise(QPointer<Repository> repository);
 
 struct PostsScreenStateForeign
 {

@@ -67,6 +67,49 @@ Item {
             verify(findNamed(shell, ShellRoutes.titleOf(data.location)) !== null)
         }
 
+        // The calendar is the first page: the arrows move the selected day, Page Down steps the
+        // period, T and Home come back to today.
+        function test_calendarFollowsTheKeys() {
+            verify(findNamed(shell, "Today", Accessible.Heading) !== null)
+            const month = Qt.formatDate(new Date(), "MMMM yyyy")
+            const title = findNamed(shell, month, Accessible.Heading)
+            verify(title !== null)
+            keyClick(Qt.Key_Right)
+            verify(findNamed(shell, "Today", Accessible.Heading) === null)
+            keyClick(Qt.Key_T)
+            verify(findNamed(shell, "Today", Accessible.Heading) !== null)
+            keyClick(Qt.Key_PageDown)
+            tryVerify(() => title.text !== month)
+            keyClick(Qt.Key_Home)
+            tryCompare(title, "text", month)
+
+            // A tap on today's cell (the one on screen, not a neighbouring page's) selects it again.
+            keyClick(Qt.Key_Right)
+            verify(findNamed(shell, "Today", Accessible.Heading) === null)
+            const cell = onScreen(shell, Qt.formatDate(new Date(), "dddd, MMMM d"))
+            verify(cell !== null)
+            mouseClick(cell)
+            verify(findNamed(shell, "Today", Accessible.Heading) !== null)
+        }
+
+        // The visible button with this accessible name whose centre lies inside the window.
+        function onScreen(item, name) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.Accessible.name === name && child.Accessible.role === Accessible.Button) {
+                    const centre = child.mapToItem(root, child.width / 2, child.height / 2)
+                    if (centre.x >= 0 && centre.x < root.width && centre.y >= 0 && centre.y < root.height)
+                        return child
+                }
+                const found = onScreen(child, name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function test_tabTappedTwiceReturnsToTheFirstPage() {
             root.width = 600
             AppState.router.go("/settings/clients")
