@@ -146,6 +146,9 @@ EventReader::EventReader(const QString &url, const QString &token)
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     m_reply.reset(m_nam.get(request));
     QObject::connect(m_reply.get(), &QNetworkReply::readyRead, m_reply.get(), [this] { read(); });
+    // The server answers a stream's headers once it has taken the stream on: until then, an event
+    // of a change made next could go out before the stream is there to carry it.
+    (void)QTest::qWaitFor([this] { return status() != 0 || m_reply->isFinished(); }, 5000);
 }
 
 void EventReader::read()

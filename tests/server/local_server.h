@@ -77,6 +77,7 @@ private:
 class EventReader
 {
 public:
+    // Returns once the server has answered the stream's headers (or refused it).
     EventReader(const QString &url, const QString &token);
 
     struct Event
