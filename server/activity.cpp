@@ -199,7 +199,12 @@ qint64 ActivityLog::recordAt(qint64 ts, const Actor &actor, const QString &actio
                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value"_s,
                  {QString::number(id) + u' ' + hash});
     tx.commit();
-    m_events.publish(u"activity.new"_s, QJsonObject{{u"id"_s, id}, {u"client_id"_s, clientId}}, clientId);
+    // An entry without a client (a sign-in) is the workspace's own: a client's login cannot read it.
+    const QJsonObject news{{u"id"_s, id}, {u"client_id"_s, clientId}};
+    if (clientId.isEmpty())
+        m_events.publishToStaff(u"activity.new"_s, news);
+    else
+        m_events.publish(u"activity.new"_s, news, clientId);
     return id;
 }
 

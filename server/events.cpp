@@ -37,13 +37,22 @@ Reply EventHub::open(Request &request)
 
 void EventHub::publish(const QString &type, const QJsonObject &data, const QString &clientId)
 {
+    send(type, data, [&clientId](const Caller &caller) { return clientId.isEmpty() || caller.canSee(clientId); });
+}
+
+void EventHub::publishToStaff(const QString &type, const QJsonObject &data)
+{
+    send(type, data, [](const Caller &caller) { return caller.isStaff(); });
+}
+
+void EventHub::send(const QString &type, const QJsonObject &data, const std::function<bool(const Caller &)> &hears)
+{
     dropClosed();
     const QByteArray frame =
         "event: " + type.toUtf8() + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
     for (const Stream &s : std::as_const(m_streams)) {
-        if (!clientId.isEmpty() && !s.caller.canSee(clientId))
-            continue;
-        s.socket->write(frame);
+        if (hears(s.caller))
+            s.socket->write(frame);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
+
 namespace corvanel::server {
 
 class Router;
@@ -28,10 +30,16 @@ public:
     // Sends the event to every stream allowed to see it: a client login only hears of its own
     // client (`clientId`); an empty `clientId` reaches everyone.
     void publish(const QString &type, const QJsonObject &data, const QString &clientId = {});
+    // Sends the event to the staff's streams only: news of the workspace itself (a sign-in) that no
+    // client's login may read.
+    void publishToStaff(const QString &type, const QJsonObject &data);
     // Ends the streams of a session that was signed out.
     void closeSession(const QString &sessionId);
 
     int openStreams() const;
+
+private:
+    void send(const QString &type, const QJsonObject &data, const std::function<bool(const Caller &)> &hears);
 
 private:
     struct Stream

@@ -329,14 +329,28 @@ private Q_SLOTS:
         QCOMPARE(m_server->asOwner("GET", u"/api/activity?before_id=x"_s).status, 400);
     }
 
+    // Each new entry is announced to whoever may read it: a client's login hears of its own client's
+    // entries, and neither of another client's nor of the workspace's own (a sign-in).
     void liveEventPerEntry()
     {
+        const QString own = m_server->addClient(u"Own"_s);
+        const ServerTokens login = m_server->addClientLogin(own, u"live@own.example"_s);
         EventReader events(m_server->url(u"/api/events"_s), m_server->owner.accessToken);
-        QTest::qWait(200);
+        EventReader clientEvents(m_server->url(u"/api/events"_s), login.accessToken);
         const QString id = m_server->addClient(u"Live"_s);
         const auto e = events.waitFor(u"activity.new"_s, [&](const QJsonObject &d) { return d[u"client_id"_s] == id; });
         QVERIFY(e);
         QCOMPARE(e->value(u"id"_s).toInteger(), newest(*m_server)[u"id"_s].toInteger());
+
+        (void)m_server->signIn();
+        QVERIFY(events.waitFor(u"activity.new"_s,
+                               [](const QJsonObject &d) { return d[u"client_id"_s].toString().isEmpty(); }));
+        QCOMPARE(m_server->asOwner("PATCH", u"/api/clients/"_s + own, QJsonObject{{u"name"_s, u"Own, renamed"_s}}).status, 200);
+        QVERIFY(clientEvents.waitFor(u"activity.new"_s, [&](const QJsonObject &d) { return d[u"client_id"_s] == own; }));
+        for (const EventReader::Event &event : clientEvents.events()) {
+            if (event.type == u"activity.new")
+                QCOMPARE(event.data[u"client_id"_s].toString(), own);
+        }
     }
 
     // Someone with the database file changes the log; the check finds where and names how.
