@@ -472,6 +472,31 @@ QtObject {
         step("clients: close the editor", () => tapLast("Cancel"), () => find("Edit Client") === null)
     }
 
+    // The button of the file dialog that Qt draws where the platform has none.
+    function dialogButton(item) {
+        if (!item || !item.visible)
+            return null
+        if ((item.text === "Save" || item.text === "Open") && typeof item.clicked === "function")
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const f = dialogButton(item.children[i])
+            if (f)
+                return f
+        }
+        return null
+    }
+    // A week's work log as PDF, saved through the save dialog under the name it suggests in the
+    // documents folder; the harness reads the file.
+    function exportSteps() {
+        step("export: the sheet", () => tap("Export"), () => find("Work log") !== null && driver.waited >= 500)
+        step("export: a PDF work log", () => chooseSegment("PDF"), () => segmentChosen("PDF"))
+        step("export: the save dialog", () => tapLast("Export"),
+             () => findObject(rootItem(), "fileNameTextField") !== null && dialogButton(rootItem()) !== null, 30000)
+        step("export: save it", () => dialogButton(rootItem()).clicked(),
+             () => findObject(rootItem(), "fileNameTextField") === null && find("Work log") === null, 30000)
+        step("export: the file holds the log", () => log("request: check-pdf"), () => driver.waited >= 500)
+    }
+
     // With the activity log open, a post written in the program arrives at the log's top as the
     // server records it, and its detail shows the caption it was given.
     function activityLiveSteps() {
@@ -488,6 +513,7 @@ QtObject {
         step("logged: its detail", () => press(findPrefix(rootItem(), "Wrote \u201c" + caption + "\u201d")),
              () => find("Details") !== null && find("+ " + caption) !== null && find("\u2212 \u2014") !== null)
         step("logged: close the detail", () => tapLast("Done"), () => find("Details") === null)
+        exportSteps()
     }
 
     function screenshots() {

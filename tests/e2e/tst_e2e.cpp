@@ -1,6 +1,8 @@
 #include "build_config.h"
 #include "support/server_process.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +85,14 @@ private Q_SLOTS:
         env.insert(u"CORVANEL_TEST_MEMORY_KEYRING"_s, u"1"_s);
         env.insert(u"CORVANEL_REDUCED_MOTION"_s, u"1"_s);
         env.insert(u"CORVANEL_E2E_DRIVER"_s, QStringLiteral(E2E_DRIVER));
+        // The documents folder, where exports are saved, is one of the run's own.
+        const QString documents = cache.filePath(u"documents"_s);
+        QVERIFY(QDir().mkpath(documents) && QDir().mkpath(cache.filePath(u"config"_s)));
+        QFile userDirs(cache.filePath(u"config/user-dirs.dirs"_s));
+        QVERIFY(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+        userDirs.close();
+        env.insert(u"XDG_CONFIG_HOME"_s, cache.filePath(u"config"_s));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(CORVANEL_BINARY),
@@ -94,6 +104,7 @@ private Q_SLOTS:
         bool done = false;
         int postsChecked = 0;
         int threadsChecked = 0;
+        int exportsChecked = 0;
         QDeadlineTimer deadline(std::chrono::minutes(4));
         while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
             app.waitForReadyRead(200);
@@ -137,6 +148,19 @@ private Q_SLOTS:
                     QVERIFY(last.value(u"from_us"_s).toBool());
                     QCOMPARE(last.value(u"text"_s).toString(), words.mid(4).join(u' '));
                     ++threadsChecked;
+                } else if (line.endsWith(u"E2E request: check-pdf"_s)) {
+                    // The work log saved in the documents folder under its suggested name, as a PDF
+                    // reader sees it.
+                    const QStringList saved = QDir(documents).entryList(QDir::Files);
+                    QCOMPARE(saved.size(), 1);
+                    QVERIFY2(saved.first().startsWith(u"tamvo-work-log-all-"_s) && saved.first().endsWith(u".pdf"_s),
+                             qPrintable(saved.first()));
+                    QProcess text;
+                    text.start(u"pdftotext"_s, {QDir(documents).filePath(saved.first()), u"-"_s});
+                    QVERIFY(text.waitForFinished(30000));
+                    QCOMPARE(text.exitCode(), 0);
+                    QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"Work log"_s));
+                    ++exportsChecked;
                 } else if (line.endsWith(u"E2E done"_s)) {
                     done = true;
                 }
@@ -152,6 +176,7 @@ private Q_SLOTS:
         // The post moved to drafts, and the two written in the composer.
         QCOMPARE(postsChecked, 3);
         QCOMPARE(threadsChecked, 1);
+        QCOMPARE(exportsChecked, 1);
     }
 };
 

@@ -16,7 +16,10 @@ AdaptiveSheet {
 
     ActivityExportModel {
         id: exporter
-        onReady: (suggestedFile) => {
+        onReady: (folder, suggestedFile) => {
+            // The folder first: Qt's own dialog, where the platform has none, takes a suggested name
+            // only in the folder it shows.
+            saveDialog.currentFolder = folder
             saveDialog.selectedFile = suggestedFile
             saveDialog.open()
         }

@@ -86,13 +86,13 @@ QCoro::Task<> ActivityExportModel::fetch(QString path, ApiQuery query, QString n
         co_return;
     }
     m_file = bytes;
-    Q_EMIT ready(QUrl::fromLocalFile(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name)));
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    Q_EMIT ready(QUrl::fromLocalFile(documents.path()), QUrl::fromLocalFile(documents.filePath(name)));
 }
 
 bool ActivityExportModel::save(const QUrl &file)
 {
-    QSaveFile out(file.toLocalFile());
+    QSaveFile out(file.isLocalFile() || !file.scheme().isEmpty() ? file.toLocalFile() : file.path());
     if (!out.open(QIODevice::WriteOnly) || out.write(m_file) != m_file.size() || !out.commit()) {
         Q_EMIT failed(u"Couldn't save the file. Choose another folder."_s);
         return false;

@@ -48,7 +48,8 @@ public:
     // Fetches the report; `ready` asks for the save dialog, `failed` carries the message. Does nothing
     // while an export runs.
     Q_INVOKABLE void start();
-    // Writes the fetched file where the dialog chose. False with `failed` when it cannot be written.
+    // Writes the fetched file where the dialog chose: a file address, or a path without a scheme (what
+    // Qt's own save dialog gives for a typed name). False with `failed` when it cannot be written.
     Q_INVOKABLE bool save(const QUrl &file);
     // The person closed the dialog (saved or not): the export is over.
     Q_INVOKABLE void finish();
@@ -57,8 +58,8 @@ Q_SIGNALS:
     void choicesChanged();
     void openedChanged();
     void busyChanged();
-    // In the documents folder, under the report's name.
-    void ready(const QUrl &suggestedFile);
+    // The dialog opens in the documents folder, with the report's name.
+    void ready(const QUrl &folder, const QUrl &suggestedFile);
     void failed(const QString &message);
 
 private:

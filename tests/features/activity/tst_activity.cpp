@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -194,16 +195,22 @@ private Q_SLOTS:
                                               u"/api/reports/activity.pdf"_s});
         model.start();
         QTRY_COMPARE(ready.count(), 1);
-        const QUrl suggested = ready.first().first().toUrl();
+        QCOMPARE(ready.first().at(0).toUrl(), QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+        const QUrl suggested = ready.first().at(1).toUrl();
         QVERIFY2(suggested.fileName().startsWith(u"tamvo-work-log-acme-foods-"_s), qPrintable(suggested.fileName()));
         QVERIFY(suggested.fileName().endsWith(u".pdf"_s));
         QTemporaryDir dir;
         const QString target = dir.filePath(u"log.pdf"_s);
+        // A file address, and the bare path Qt's own save dialog gives for a typed name.
+        const QString typed = dir.filePath(u"typed.pdf"_s);
         QVERIFY(model.save(QUrl::fromLocalFile(target)));
+        QVERIFY(model.save(QUrl(typed)));
         model.finish();
-        QFile written(target);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("%PDF-1.4 report"));
+        for (const QString &path : {target, typed}) {
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), QByteArray("%PDF-1.4 report"));
+        }
         QVERIFY(!model.busy());
     }
 
