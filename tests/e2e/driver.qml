@@ -677,6 +677,17 @@ QtObject {
         step("open the export", () => tap("Export"), () => find("Work log") !== null && driver.waited >= 800)
         step("shoot the export", () => shoot("activity-export"), () => !pause)
         step("close the export", () => tapLast("Cancel"), () => find("Work log") === null)
+        step("search for nothing", () => {
+            const field = need("Search activity")
+            field.text = "no entry says this"
+            field.textEdited()
+        }, () => find("No activity yet") !== null && driver.waited >= 1000, 10000)
+        step("shoot the empty log", () => shoot("activity-empty"), () => !pause)
+        step("clear the search", () => {
+            const field = need("Search activity")
+            field.text = ""
+            field.textEdited()
+        }, () => find("No activity yet") === null && findPrefix(rootItem(), "Online now") !== null, 10000)
         step("open presence", () => press(findPrefix(rootItem(), "Online now")),
              () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
         step("shoot presence", () => shoot("presence"), () => !pause)

@@ -42,6 +42,7 @@ LargeTitlePage {
     header: Component {
         TextField {
             placeholderText: "Search activity"
+            Accessible.name: placeholderText
             onTextEdited: log.setSearch(text)
         }
     }
