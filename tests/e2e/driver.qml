@@ -96,6 +96,15 @@ QtObject {
             throw new Error("not inside a post row")
         return r
     }
+    // Moves the list of the post rows on screen on by most of its height, back to its top past its end:
+    // a list makes rows only near what it shows, so a post further down is found by scrolling.
+    function scrollPosts() {
+        let list = postRows("Scheduled")[0] || null
+        while (list && typeof list.positionViewAtIndex !== "function")
+            list = list.parent
+        if (list)
+            list.contentY = list.atYEnd ? list.originY : list.contentY + list.height * 0.8
+    }
     function rowWithId(status, id) {
         const found = postRows(status).filter(i => postRowOf(i).view.id === id)
         return found.length > 0 ? postRowOf(found[0]) : null
@@ -279,8 +288,10 @@ QtObject {
         step(name + ": listed in Upcoming with its slot", () => chooseSegment("Upcoming"), () => {
             const post = driver.written[name]
             const rows = postRows("Scheduled").filter(i => i.Accessible.name.endsWith(", " + post.slot + ". " + caption))
-            if (rows.length !== 1)
+            if (rows.length !== 1) {
+                scrollPosts()
                 return false
+            }
             const row = postRowOf(rows[0])
             post.id = row.view.id
             return row.view.pending === pending
@@ -290,6 +301,8 @@ QtObject {
     function sentSteps(name) {
         step(name + ": sent", () => chooseSegment("Upcoming"), () => {
             const row = rowWithId("Scheduled", driver.written[name].id)
+            if (row === null)
+                scrollPosts()
             return row !== null && !row.view.pending
         }, 90000)
         step(name + ": the server has it", () => log("request: check-post " + driver.written[name].id + " scheduled"),
