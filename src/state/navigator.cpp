@@ -33,6 +33,12 @@ void Navigator::openThread(const QString &threadId)
     Q_EMIT threadRequested(threadId);
 }
 
+void Navigator::openBulkScheduler(const QString &clientId)
+{
+    if (!clientId.isEmpty())
+        Q_EMIT bulkSchedulerRequested(clientId);
+}
+
 void Navigator::showClientSwitcher()
 {
     Q_EMIT clientSwitcherRequested();

@@ -37,12 +37,15 @@ public:
     Q_INVOKABLE void openPost(const QString &postId, double windowWidth);
     // The conversation sheet on an inbox thread.
     Q_INVOKABLE void openThread(const QString &threadId);
+    // The bulk scheduler for the client of that id.
+    Q_INVOKABLE void openBulkScheduler(const QString &clientId);
 
 Q_SIGNALS:
     // Asks the shell to open the composer: `at` is a date-time or nothing, `editing` a Post or nothing.
     void composerRequested(const QVariant &at, const QVariant &editing);
     void clientSwitcherRequested();
     void threadRequested(const QString &threadId);
+    void bulkSchedulerRequested(const QString &clientId);
     // Asks the shell to open the client editor; an empty id for a new client.
     void clientEditorRequested(const QString &clientId);
 

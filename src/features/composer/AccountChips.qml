@@ -1,33 +1,35 @@
 import QtQuick
 import Corvanel.Design
-import Corvanel.Composer
 
-// The accounts of the client as chips: selected ones are posted to. Accounts that need reconnecting
-// are dimmed and ignore taps. A client without accounts says how to connect one.
+// A client's accounts as chips (rows with key, handle, label, platform, avatarUrl, selected and
+// enabled): selected ones are posted to. Accounts that need reconnecting are dimmed and ignore taps.
+// `emptyText`, when given, says why there are none.
 Item {
     id: root
-    required property Composer composer
+    // The chip rows.
+    required property var chips
+    property string emptyText
+    signal toggled(string key)
 
-    visible: composer.hasClient
-    implicitHeight: composer.noAccountsText !== "" ? none.implicitHeight : chips.implicitHeight
+    implicitHeight: emptyText !== "" ? none.implicitHeight : flow.implicitHeight
 
     StyledText {
         id: none
-        visible: root.composer.noAccountsText !== ""
+        visible: root.emptyText !== ""
         width: parent.width
-        text: root.composer.noAccountsText
+        text: root.emptyText
         textStyle: Theme.text.footnote
         wrapMode: Text.Wrap
     }
 
     Flow {
-        id: chips
+        id: flow
         visible: !none.visible
         width: parent.width
         spacing: 8
 
         Repeater {
-            model: root.composer.accountChips
+            model: root.chips
             delegate: TamvoChip {
                 id: chip
                 required property string key
@@ -46,7 +48,7 @@ Item {
                         Accessible.ignored: true
                     }
                 }
-                onClicked: root.composer.toggleAccount(key)
+                onClicked: root.toggled(key)
             }
         }
     }

@@ -87,7 +87,10 @@ Item {
             }
             AccountChips {
                 width: parent.width
-                composer: sheetState
+                visible: sheetState.hasClient
+                chips: sheetState.accountChips
+                emptyText: sheetState.noAccountsText
+                onToggled: (key) => sheetState.toggleAccount(key)
             }
             Column {
                 width: parent.width

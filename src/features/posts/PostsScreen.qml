@@ -40,12 +40,20 @@ LargeTitlePage {
     leading: ClientSwitcherButton {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     }
-    actions: IconAction {
-        icon: "square_pencil"
-        tooltip: "New post"
-        enabled: screen.canCompose
-        onClicked: AppState.navigator.newPost()
-    }
+    actions: [
+        IconAction {
+            visible: screen.showsBulkSchedule
+            icon: "square_stack"
+            tooltip: "Bulk schedule"
+            onClicked: AppState.navigator.openBulkScheduler(screen.clientId)
+        },
+        IconAction {
+            icon: "square_pencil"
+            tooltip: "New post"
+            enabled: screen.canCompose
+            onClicked: AppState.navigator.newPost()
+        }
+    ]
     header: Component {
         Segmented {
             segments: screen.segmentLabels.map((label, index) => ({ value: index, label: label }))

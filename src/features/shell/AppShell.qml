@@ -236,6 +236,12 @@ Item {
         active: false
         source: "../Inbox/ThreadSheet.qml"
     }
+    // A client's bulk scheduler, made the first time it opens.
+    Loader {
+        id: bulkSheet
+        active: false
+        source: "../Composer/bulk/BulkSchedulerSheet.qml"
+    }
     Connections {
         target: AppState.navigator
         function onThreadRequested(threadId) {
@@ -245,6 +251,10 @@ Item {
         function onComposerRequested(at, editing) {
             composerSheet.active = true
             composerSheet.item.show(at, editing) // qmllint disable
+        }
+        function onBulkSchedulerRequested(clientId) {
+            bulkSheet.active = true
+            bulkSheet.item.show(clientId) // qmllint disable
         }
         function onClientSwitcherRequested() { shell.showClientSwitcher() }
         function onClientEditorRequested(clientId) {
