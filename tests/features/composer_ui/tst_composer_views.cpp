@@ -1,6 +1,7 @@
 #include "core/theme/design_setup.h"
 #include "features/composer/composer_world.h"
 
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -28,6 +29,14 @@ public:
     // Forgets the unsent new post, so that a test starts with an empty composer.
     Q_INVOKABLE void clearUnsentPost() { finish(m_world.state->repository()->clearComposerDraft(QStringLiteral("new"))).result(); }
     Q_INVOKABLE int outboxCount() { return int(m_world.outbox().size()); }
+    // A small file of that name in the test's folder, as a file URL.
+    Q_INVOKABLE QUrl writeFile(const QString &name) const
+    {
+        QFile file(m_world.dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(512, 'x')) != 512)
+            qWarning("Could not write the test file");
+        return QUrl::fromLocalFile(file.fileName());
+    }
 
 private:
     World &m_world;

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Corvanel.Design
 import Corvanel.Composer
 
