@@ -405,6 +405,55 @@ QtObject {
         activityLiveSteps()
         inboxSteps()
         clientSteps()
+        bulkSteps()
+    }
+
+    // --- The bulk scheduler -----------------------------------------------------------------------
+    // The scheduler of the open bulk sheet (its caption field's owner knows it).
+    function bulkScheduler() {
+        let item = need("Caption for every post")
+        while (item && !(item.scheduler !== undefined && item.scheduler !== null))
+            item = item.parent
+        if (!item)
+            throw new Error("no bulk scheduler on screen")
+        return item.scheduler
+    }
+    property string bulkClientId: ""
+    // Three pictures for Alpine Outfitters in one go, from the posts list's action for the selected
+    // client; the harness checks that the server has them on the client's next three free slots.
+    function bulkSteps() {
+        const caption = "Bulk-scheduled from the end-to-end run #e2e"
+        step("bulk: the posts of Alpine Outfitters", () => {
+            AppState.router.go("/posts")
+            for (let i = 0; i < AppState.activeClients.count; ++i) {
+                if (AppState.activeClients.get(i).name === "Alpine Outfitters")
+                    driver.bulkClientId = AppState.activeClients.get(i).id
+            }
+            AppState.selectedClientId.selectId(driver.bulkClientId)
+        }, () => driver.bulkClientId !== "" && find("Bulk schedule") !== null)
+        step("bulk: open the sheet", () => tap("Bulk schedule"),
+             () => find("Bulk Schedule") !== null && find("Pick files to fill Alpine Outfitters's queue") !== null)
+        step("bulk: one caption", () => type("Caption for every post", caption),
+             () => bulkScheduler().caption === caption)
+        step("bulk: three pictures", () => {
+            const photo = arg("--e2e-photo")
+            bulkScheduler().addFiles([photo, photo, photo])
+        }, () => {
+            const files = bulkScheduler().files
+            if (files.count !== 3 || find("No slot") !== null)
+                return false
+            for (let i = 0; i < 3; ++i) {
+                if (files.get(i).uploadState !== "done")
+                    return false
+            }
+            return find("Schedule 3") !== null
+        }, 30000)
+        step("bulk: schedule them", () => tapLast("Schedule 3"),
+             () => find("Caption for every post") === null
+                   && Feedback.noticeMessage === "Scheduled 3 posts for Alpine Outfitters", 30000)
+        step("bulk: sent", null, () => AppState.pendingCount === 0, 90000)
+        step("bulk: the server has them", () => log("request: check-bulk " + driver.bulkClientId + " " + caption),
+             () => driver.waited >= 500)
     }
 
     // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.

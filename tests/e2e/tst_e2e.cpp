@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
+#include <QTimeZone>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,8 +23,8 @@ namespace {
 // The driver's owner password (tests/e2e/driver.qml).
 const QString ownerPassword = u"e2e-owner-password-2025"_s;
 
-// A GET as the owner; an empty answer when it could not be read.
-QJsonObject ownerGet(const QString &baseUrl, const QString &path)
+// A GET as the owner; an empty document when it could not be read.
+QJsonDocument ownerGetDocument(const QString &baseUrl, const QString &path)
 {
     const QByteArray login =
         QJsonDocument(QJsonObject{{u"password"_s, ownerPassword}}).toJson(QJsonDocument::Compact);
@@ -30,7 +34,12 @@ QJsonObject ownerGet(const QString &baseUrl, const QString &path)
     if (session.status != 200 || token.isEmpty())
         return {};
     const corvanel::test::HttpResult answer = corvanel::test::httpRequest("GET", baseUrl + path, {}, token);
-    return answer.status == 200 ? answer.json() : QJsonObject();
+    return answer.status == 200 ? QJsonDocument::fromJson(answer.body) : QJsonDocument();
+}
+
+QJsonObject ownerGet(const QString &baseUrl, const QString &path)
+{
+    return ownerGetDocument(baseUrl, path).object();
 }
 
 // The status the server holds for a post; empty when it could not be read.
@@ -51,6 +60,61 @@ QJsonObject serverThreadOf(const QString &baseUrl, const QString &author)
     return {};
 }
 
+// Empty when the client's scheduled posts with this caption sit, in order, on the client's next free
+// posting times as the server holds them: from now on, day by day in the client's zone, skipping the
+// times its other scheduled posts hold. Otherwise what differs.
+QString bulkPostsOnNextFreeSlots(const QString &baseUrl, const QString &clientId, const QString &caption)
+{
+    QJsonObject client;
+    for (const QJsonValue &c : ownerGetDocument(baseUrl, u"/api/clients"_s).array()) {
+        if (c[u"id"_s].toString() == clientId)
+            client = c.toObject();
+    }
+    const QTimeZone zone(client.value(u"timezone"_s).toString().toUtf8());
+    if (!zone.isValid())
+        return u"no client "_s + clientId;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QDateTime> ours;
+    QSet<qint64> taken;
+    QString cursor;
+    do {
+        QString path = u"/api/posts?client_id="_s + clientId + u"&status=scheduled,publishing&limit=200&from="_s
+                       + now.toString(Qt::ISODate);
+        if (!cursor.isEmpty())
+            path += u"&cursor="_s + QString::fromLatin1(QUrl::toPercentEncoding(cursor));
+        const QJsonObject page = ownerGet(baseUrl, path);
+        for (const QJsonValue &post : page.value(u"items"_s).toArray()) {
+            const QDateTime at = QDateTime::fromString(post[u"scheduled_at"_s].toString(), Qt::ISODateWithMs);
+            if (post[u"caption"_s].toString() == caption)
+                ours.append(at.toUTC());
+            else
+                taken.insert(at.toSecsSinceEpoch() / 60);
+        }
+        cursor = page.value(u"next_cursor"_s).toString();
+    } while (!cursor.isEmpty());
+    std::sort(ours.begin(), ours.end());
+
+    QList<QDateTime> expected;
+    const QDate today = now.toTimeZone(zone).date();
+    for (int day = 0; day < 90 && expected.size() < ours.size(); ++day) {
+        for (const QJsonValue &time : client.value(u"posting_times"_s).toArray()) {
+            const QDateTime at(today.addDays(day), QTime::fromString(time.toString(), u"HH:mm"_s), zone);
+            if (at > now && !taken.contains(at.toSecsSinceEpoch() / 60) && expected.size() < ours.size())
+                expected.append(at.toUTC());
+        }
+    }
+    if (ours.size() != 3 || ours != expected) {
+        QStringList seen;
+        for (const QDateTime &at : ours)
+            seen.append(at.toString(Qt::ISODate));
+        QStringList wanted;
+        for (const QDateTime &at : expected)
+            wanted.append(at.toString(Qt::ISODate));
+        return u"bulk posts at "_s + seen.join(u", "_s) + u"; next free slots "_s + wanted.join(u", "_s);
+    }
+    return {};
+}
+
 } // namespace
 
 // The real program against the real stand-in server on an X display: first start, owner set-up,
@@ -58,7 +122,8 @@ QJsonObject serverThreadOf(const QString &baseUrl, const QString &author)
 // and queued, and, while the server is away, the offline pill, a post changed at once, and the unsent
 // post restored and queued, each kept pending until the server is back and has it; then an inbox
 // conversation labelled, answered and marked handled by keys, and a client made with a zone and
-// posting times, given a dry-run account and archived. The window is
+// posting times, given a dry-run account and archived; three pictures bulk-scheduled onto a client's
+// next free posting times. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -105,6 +170,7 @@ private Q_SLOTS:
         int postsChecked = 0;
         int threadsChecked = 0;
         int exportsChecked = 0;
+        int bulkChecked = 0;
         QDeadlineTimer deadline(std::chrono::minutes(4));
         while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
             app.waitForReadyRead(200);
@@ -161,6 +227,14 @@ private Q_SLOTS:
                     QCOMPARE(text.exitCode(), 0);
                     QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"Work log"_s));
                     ++exportsChecked;
+                } else if (const qsizetype at = line.indexOf(u"E2E request: check-bulk "_s); at >= 0) {
+                    // "check-bulk <client id> <caption…>": three pictures scheduled in one go.
+                    const QStringList words = line.mid(at).split(u' ');
+                    QVERIFY(words.size() > 4);
+                    const QString wrong =
+                        bulkPostsOnNextFreeSlots(server.baseUrl(), words.at(3), words.mid(4).join(u' '));
+                    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+                    ++bulkChecked;
                 } else if (line.endsWith(u"E2E done"_s)) {
                     done = true;
                 }
@@ -177,6 +251,7 @@ private Q_SLOTS:
         QCOMPARE(postsChecked, 3);
         QCOMPARE(threadsChecked, 1);
         QCOMPARE(exportsChecked, 1);
+        QCOMPARE(bulkChecked, 1);
     }
 };
 
