@@ -2,7 +2,8 @@
 # Screenshots of the program, in light and dark, to PNG files under build/screenshots/: the sign-in
 # steps and the shell at 600, 900, 1200 and 1500 wide, the client switcher, the composer (empty,
 # with a caption and media at 1200 and 600, per-account options, a thread, the previews, issues in the
-# footer, the media library and the date sheet), the posts (each segment, a row swiped open, a post in the side pane at 1500 and as a page at 900),
+# footer, the media library and the date sheet), the bulk scheduler (empty, and with pictures and their
+# slots at 1200 and 600), the posts (each segment, a row swiped open, a post in the side pane at 1500 and as a page at 900),
 # the clients page, a client's page and the client editor, and the inbox (to do, a conversation,
 # handled, and at 600 wide).
 # Runs the real program against a demo stand-in server on a virtual X display, with a fresh cache
@@ -33,13 +34,31 @@ done
 url="$(sed -n 's/^Listening on //p' "$work/server.out" | head -1)"
 [ -n "$url" ] || { echo "The stand-in server did not start" >&2; exit 1; }
 
+# Pictures for the bulk scheduler's shots: plain PNGs of three colours.
+pictures=""
+for name in harbour:2a6f97 meadow:6a994e sunset:e76f51; do
+    file="$work/${name%%:*}.png"
+    python3 - "$file" "${name##*:}" <<'PY'
+import struct, sys, zlib
+path, colour = sys.argv[1], bytes.fromhex(sys.argv[2])
+width, height = 480, 600
+rows = b"".join(b"\x00" + colour * width for _ in range(height))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(path, "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+    pictures="${pictures:+$pictures,}file://$file"
+done
+
 # The first run creates the owner (set-up form); the second signs in (password form).
 for theme in light dark; do
     mkdir -p "$work/cache-$theme"
     CORVANEL_THEME="$theme" CORVANEL_CACHE_DIR="$work/cache-$theme" CORVANEL_TEST_MEMORY_KEYRING=1 \
     CORVANEL_REDUCED_MOTION=1 CORVANEL_E2E_DRIVER="$PWD/tests/e2e/driver.qml" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/corvanel \
-            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" > "$work/app-$theme.log" 2>&1 || true
+            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" --e2e-pictures "$pictures" > "$work/app-$theme.log" 2>&1 || true
     grep -E '^qml: E2E (failed|step: shot)' "$work/app-$theme.log" || true
     # Whatever else the program printed (warnings, binding loops) deserves a look as much as the pictures.
     grep -v '^qml: E2E ' "$work/app-$theme.log" >&2 || true

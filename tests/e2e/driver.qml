@@ -8,6 +8,7 @@ import Corvanel.State
 //   --e2e-shots DIR    take screenshots into DIR instead of the end-to-end checks
 //   --e2e-tag NAME     a suffix of the screenshot names (the theme)
 //   --e2e-photo URL    the file address of a picture to attach to the posts written in the composer
+//   --e2e-pictures URLS  file addresses, joined by commas, of pictures for the bulk scheduler's shots
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
 QtObject {
@@ -617,6 +618,7 @@ QtObject {
             step("shoot the client switcher", () => shoot("switcher"), () => !pause)
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
             composerShots()
+            bulkScreenshots()
             postsScreenshots()
             inboxScreenshots()
             clientsScreenshots()
@@ -685,6 +687,29 @@ QtObject {
         step("close the composer", () => tap("Cancel"), () => find("Caption") === null)
     }
 
+    // The bulk scheduler for the first active client with its pictures uploaded and their slots, at
+    // 1200 and 600 wide.
+    function bulkScreenshots() {
+        const pictures = arg("--e2e-pictures")
+        if (pictures === "")
+            return
+        step("bulk: a client selected", () => {
+            window.width = 1200
+            AppState.router.go("/posts")
+            AppState.selectedClientId.selectId(AppState.activeClients.get(0).id)
+        }, () => find("Bulk schedule") !== null)
+        step("bulk: open the sheet", () => tap("Bulk schedule"), () => find("Bulk Schedule") !== null)
+        settledShot("bulk-empty")
+        step("bulk: a caption", () => type("Caption for every post", "New in store this week. Come and try them on #newin"),
+             () => true)
+        step("bulk: the pictures", () => bulkScheduler().addFiles(pictures.split(",")),
+             () => find("Schedule " + pictures.split(",").length) !== null && find("No slot") === null, 30000)
+        settledShot("bulk-files-1200")
+        step("bulk: narrow window", () => { window.width = 600 }, () => true)
+        settledShot("bulk-files-600")
+        step("bulk: close it", () => { window.width = 1200; tap("Cancel") }, () => find("Bulk Schedule") === null)
+        step("bulk: all clients again", () => AppState.selectedClientId.selectId(""), () => find("Bulk schedule") === null)
+    }
     function postsScreenshots() {
         step("the posts at 1200", () => {
             window.width = 1200
