@@ -187,17 +187,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("accounts"); // the accounts left selected
         QTest::addColumn<QStringList>("slots");
         QTest::addColumn<QList<QJsonArray>>("targets");
+        QTest::addColumn<bool>("closeDuringRun");
 
         const QJsonObject reel{{u"ig_format"_s, u"reel"_s}};
         const QJsonObject feed{{u"ig_format"_s, u"feed"_s}};
         QTest::newRow("Instagram video and photo, X without options")
             << QStringList{u"clip.mp4"_s, u"photo.jpg"_s} << QStringList{u"video"_s, u"image"_s}
             << QStringList{u"ig1"_s, u"x1"_s} << QStringList{iso(4, 17), iso(5, 9)}
-            << QList<QJsonArray>{QJsonArray{reel, QJsonObject()}, QJsonArray{feed, QJsonObject()}};
+            << QList<QJsonArray>{QJsonArray{reel, QJsonObject()}, QJsonArray{feed, QJsonObject()}} << false;
+        // Leaving the sheet does not stop the run; it only stops telling the sheet.
+        QTest::newRow("the sheet closed while it runs")
+            << QStringList{u"clip.mov"_s, u"photo.png"_s} << QStringList{u"video"_s, u"image"_s}
+            << QStringList{u"ig2"_s} << QStringList{iso(4, 17), iso(5, 9)}
+            << QList<QJsonArray>{QJsonArray{reel}, QJsonArray{feed}} << true;
         QTest::newRow("the second of three failed")
             << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s} << QStringList{u"image"_s, QString(), u"image"_s}
             << QStringList{u"x1"_s} << QStringList{iso(4, 17), iso(5, 17)}
-            << QList<QJsonArray>{QJsonArray{QJsonObject()}, QJsonArray{QJsonObject()}};
+            << QList<QJsonArray>{QJsonArray{QJsonObject()}, QJsonArray{QJsonObject()}} << false;
     }
 
     void run()
@@ -207,6 +213,7 @@ private Q_SLOTS:
         QFETCH(QStringList, accounts);
         QFETCH(QStringList, slots);
         QFETCH(QList<QJsonArray>, targets);
+        QFETCH(bool, closeDuringRun);
 
         ScriptedServer server;
         World world(server.url());
@@ -221,9 +228,11 @@ private Q_SLOTS:
         bulk->setCaption(u"Spring collection"_s);
 
         // One file after the other, so that each answer is the one of its file; the last still
-        // uploads when scheduling starts.
+        // uploads when scheduling starts, and is tried again after a temporary failure.
         for (qsizetype i = 0; i < files.size(); ++i) {
             const bool last = i == files.size() - 1;
+            if (last)
+                server.enqueue(503, R"({"error":{"code":"busy","message":"Busy."}})", uploadPath);
             const QByteArray answer =
                 kinds.at(i).isEmpty()
                     ? ScriptedServer::response(413, R"({"error":{"code":"too_large","message":"Too large."}})")
@@ -244,11 +253,18 @@ private Q_SLOTS:
         bulk->schedule();
         QVERIFY(bulk->isScheduling());
         QCOMPARE(bulk->buttonLabel(), u"Scheduling 0/"_s + QString::number(files.size()));
-        QVERIFY(finished.wait(5000));
+        if (closeDuringRun) {
+            bulk->close();
+            QTRY_COMPARE(createdBodies(world).size(), slots.size());
+            QTRY_VERIFY(world.state->uploads()->tasks().isEmpty());
+            QCOMPARE(finished.count(), 0);
+        } else {
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(finished.first().at(0).toString(),
+                     u"Scheduled "_s + QString::number(slots.size()) + u" posts for Bloom"_s);
+            QCOMPARE(bulk->created(), int(slots.size()));
+        }
         QCOMPARE(notices.count(), 0);
-        QCOMPARE(finished.first().at(0).toString(),
-                 u"Scheduled "_s + QString::number(slots.size()) + u" posts for Bloom"_s);
-        QCOMPARE(bulk->created(), int(slots.size()));
 
         const QList<QJsonObject> bodies = createdBodies(world);
         QCOMPARE(bodies.size(), slots.size());
