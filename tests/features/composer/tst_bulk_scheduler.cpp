@@ -299,6 +299,29 @@ private Q_SLOTS:
         server.closeOpen();
     }
 
+    // Scheduling pressed before the slots of the last pick are worked out waits for them rather than
+    // finding too few.
+    void scheduleRightAfterAPick()
+    {
+        ScriptedServer server;
+        World world(server.url());
+        auto bulk = openOn(world, u"c1"_s);
+        server.enqueueJson(201, uploadedItem(u"m0"_s, u"image"_s), uploadPath);
+        server.enqueue(ScriptedServer::Answer{QByteArray(), u"/api/posts"_s, 0, true});
+        bulk->addFiles(writeFiles(world.dir, {u"one.jpg"_s}));
+        QVERIFY(bulk->slots().isEmpty());
+
+        QSignalSpy notices(bulk.get(), &BulkScheduler::notice);
+        QSignalSpy finished(bulk.get(), &BulkScheduler::finished);
+        bulk->schedule();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(notices.count(), 0);
+        const QList<QJsonObject> bodies = createdBodies(world);
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().value(u"scheduled_at"_s).toString(), iso(4, 17));
+        server.closeOpen();
+    }
+
     // Without an account or with too few slots nothing is created, and the sheet stays as it was.
     void refusals_data()
     {
