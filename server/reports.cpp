@@ -353,7 +353,8 @@ QList<QStringList> ReportsApi::costRows(const Month &m)
     QList<QStringList> rows;
     qint64 requests = 0, total = 0;
     for (const AccountCost &a : lines) {
-        rows.append({a.clientName, u"@"_s + a.handle, QString::number(a.requests), amountText(a.thousandths)});
+        // The bare handle: a cell starting with "@" would be kept from running as a formula with a "'".
+        rows.append({a.clientName, a.handle, QString::number(a.requests), amountText(a.thousandths)});
         requests += a.requests;
         total += a.thousandths;
     }
@@ -381,8 +382,11 @@ Reply ReportsApi::costsPdf(Request &r)
 {
     const Month m = month(r);
     QList<QStringList> rows = costRows(m);
-    for (QStringList &row : rows)
-        row[3] = u"$"_s + row[3];
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + 1 < rows.size())
+            rows[i][1] = u"@"_s + rows[i][1];
+        rows[i][3] = u"$"_s + rows[i][3];
+    }
     const QStringList &totals = rows.last();
     const PdfTable table{u"X costs"_s,
                          {u"Workspace: "_s + workspaceName(m_store),

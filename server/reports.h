@@ -59,7 +59,7 @@ private:
         QString clientName;
     };
     Month month(const Request &r);
-    // Client, account, requests, amount per account, then the total; amounts in dollars, 3 decimals.
+    // Client, handle, requests, amount per account, then the total; amounts in dollars, 3 decimals.
     QList<QStringList> costRows(const Month &m);
     static QString costFileName(const Month &m, const QString &extension);
     Reply costs(Request &r);
