@@ -1,12 +1,12 @@
 #include "features/activity/activity_export.h"
 
+#include "core/chosen_file.h"
 #include "core/clock.h"
 #include "core/debug_console.h"
 #include "data/api/api_client.h"
 #include "state/app_state.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -92,8 +92,7 @@ QCoro::Task<> ActivityExportModel::fetch(QString path, ApiQuery query, QString n
 
 bool ActivityExportModel::save(const QUrl &file)
 {
-    QSaveFile out(file.isLocalFile() || !file.scheme().isEmpty() ? file.toLocalFile() : file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(m_file) != m_file.size() || !out.commit()) {
+    if (!writeChosenFile(file, m_file)) {
         Q_EMIT failed(u"Couldn't save the file. Choose another folder."_s);
         return false;
     }
