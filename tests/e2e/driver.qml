@@ -539,17 +539,21 @@ QtObject {
              () => find("Copy link") !== null && driver.waited >= 1000)
         step("access: shoot the one-time link", () => shoot("one-time-link"), () => !pause)
         step("access: close the link", () => tapLast("Done"), () => find("Copy link") === null)
-        step("access: the logins section", () => scrollTo(need("Logins")),
-             () => find("Invite a login") !== null && driver.waited >= 800)
-        step("access: shoot the logins", () => shoot("client-logins"), () => !pause)
-        step("access: the invite dialog", () => tap("Invite a login"),
-             () => find("Email") !== null && driver.waited >= 800)
+        step("access: the invite dialog", () => {
+            scrollTo(need("Logins"))
+            tap("Invite a login")
+        }, () => find("Email") !== null && driver.waited >= 800)
         step("access: fill it", () => {
             type("Name", "Mia Keller")
-            type("Email", "mia@alpine.example")
+            type("Email", "mia-" + tag + "@alpine.example")
         }, () => driver.waited >= 300)
         step("access: shoot the invite dialog", () => shoot("invite-login"), () => !pause)
-        step("access: cancel the invite", () => tapLast("Cancel"), () => find("Email") === null)
+        step("access: invite", () => tapLast("Invite"), () => find("Login link") !== null && driver.waited >= 1000)
+        step("access: shoot the login link", () => shoot("login-link"), () => !pause)
+        step("access: close the login link", () => tapLast("Done"), () => find("Copy link") === null)
+        step("access: the logins section", () => scrollTo(need("Logins")),
+             () => find("Mia Keller, mia-" + tag + "@alpine.example · invite not used yet") !== null && driver.waited >= 800)
+        step("access: shoot the logins", () => shoot("client-logins"), () => !pause)
     }
 
     // --- A client's own login (--e2e-flow client-login) -----------------------------------------
@@ -635,8 +639,10 @@ QtObject {
             area = area.parent
         if (!area)
             throw new Error("not inside a scrolling area")
+        // A list's content may start above 0 (a list whose page is its header begins at originY).
         const y = item.mapToItem(area.contentItem, 0, 0).y
-        area.contentY = Math.max(0, Math.min(area.contentHeight - area.height, y - 16))
+        const top = area.originY !== undefined ? area.originY : 0
+        area.contentY = Math.max(top, Math.min(top + area.contentHeight - area.height, y - 16))
     }
 
     // A shot once what is on screen has settled.

@@ -29,12 +29,16 @@ AdaptiveSheet {
     }
 
     contentItem: Column { // qmllint disable deferred-property-id
-        bottomPadding: 20
-        SheetHeader {
-            width: parent.width
-            title: sheet.title
-            leading: TextAction { label: "Cancel"; onClicked: sheet.close() }
-            trailing: TextAction { label: "Invite"; emphasized: true; onClicked: sheet.invite() }
+        topPadding: 22
+        StyledText {
+            x: 20
+            width: parent.width - 40
+            bottomPadding: 16
+            text: sheet.title
+            textStyle: Theme.text.headline
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
         }
         TextField {
             id: nameField
@@ -55,6 +59,18 @@ AdaptiveSheet {
             Accessible.name: "Email"
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             onAccepted: sheet.invite()
+        }
+        Item {
+            width: parent.width
+            height: 60
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                TextAction { label: "Cancel"; onClicked: sheet.close() }
+                TextAction { label: "Invite"; emphasized: true; onClicked: sheet.invite() }
+            }
         }
     }
 }
