@@ -48,9 +48,9 @@ QCoro::Task<> makeLink(QPointer<ServerListModel> list, ApiClient &api, QString p
     }
 }
 
-// A change after which the list is read again; a failure is nobody's here and goes to the
+// Deletes, then has the list read again; a failure is nobody's here and goes to the
 // last-resort handling.
-QCoro::Task<> changeThenReread(QPointer<ServerListModel> list, ApiClient &api, QString path)
+QCoro::Task<> deleteThenReread(QPointer<ServerListModel> list, ApiClient &api, QString path)
 {
     co_await api.deleteResource(path);
     if (list)
@@ -148,7 +148,7 @@ void ShareLinksModel::revoke(const QString &linkId)
 {
     if (!m_kind)
         return;
-    runDetached(changeThenReread(this, m_state.api(), u"/api/"_s + m_kind->path + u'/' + ApiClient::segment(linkId)));
+    runDetached(deleteThenReread(this, m_state.api(), u"/api/"_s + m_kind->path + u'/' + ApiClient::segment(linkId)));
 }
 
 // ---- ClientLoginsModel
@@ -243,7 +243,7 @@ void ClientLoginsModel::turnOff(const QString &loginId)
         turnOffTitle(*login),
         [self = QPointer<ClientLoginsModel>(this), path = u"/api/users/"_s + ApiClient::segment(login->id)](bool yes) {
             if (yes && self)
-                runDetached(changeThenReread(self.get(), self->m_state.api(), path));
+                runDetached(deleteThenReread(self.get(), self->m_state.api(), path));
         });
 }
 
