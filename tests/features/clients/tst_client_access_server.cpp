@@ -10,6 +10,8 @@
 #include "server/local_server.h"
 #include "state/app_state.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -208,6 +210,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 10000);
         QVERIFY(ready[2][2].toString().startsWith(u"Send this to Ana Ruiz privately."_s));
         QTRY_COMPARE_WITH_TIMEOUT(list.index(0, 0).data(ClientLoginsModel::OffersTurnOffRole).toBool(), true, 10000);
+
+        // "Copy link" on the sheet: the address goes to the clipboard, and a notice says so.
+        LinkClipboard::copy(ready[2][3].toString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), ready[2][3].toString());
+        QCOMPARE(Feedback::instance()->noticeMessage(), u"Link copied"_s);
+        QVERIFY(!Feedback::instance()->noticeError());
 
         list.invite(u"Again"_s, u"ana@bakery.test"_s);
         QTRY_VERIFY_WITH_TIMEOUT(Feedback::instance()->noticeError(), 10000);
