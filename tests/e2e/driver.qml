@@ -579,6 +579,62 @@ QtObject {
         exportSteps()
     }
 
+    // A client's page with the link sections, a new link's sheet, the logins section and the invite
+    // dialog, on the client's page that clientsScreenshots left open.
+    function accessScreenshots() {
+        step("access: the link sections", () => scrollTo(need("Connect links")),
+             () => find("New connect link") !== null && find("New approval link") !== null && driver.waited >= 800)
+        step("access: shoot the link sections", () => shoot("client-links"), () => !pause)
+        step("access: a new connect link", () => tap("New connect link"),
+             () => find("Copy link") !== null && driver.waited >= 1000)
+        step("access: shoot the one-time link", () => shoot("one-time-link"), () => !pause)
+        step("access: close the link", () => tapLast("Done"), () => find("Copy link") === null)
+        step("access: the invite dialog", () => {
+            scrollTo(need("Logins"))
+            tap("Invite a login")
+        }, () => find("Email") !== null && driver.waited >= 800)
+        step("access: fill it", () => {
+            type("Name", "Mia Keller")
+            type("Email", "mia-" + tag + "@alpine.example")
+        }, () => driver.waited >= 300)
+        step("access: shoot the invite dialog", () => shoot("invite-login"), () => !pause)
+        step("access: invite", () => tapLast("Invite"), () => find("Login link") !== null && driver.waited >= 1000)
+        step("access: shoot the login link", () => shoot("login-link"), () => !pause)
+        step("access: close the login link", () => tapLast("Done"), () => find("Copy link") === null)
+        step("access: the logins section", () => scrollTo(need("Logins")),
+             () => find("Mia Keller, mia-" + tag + "@alpine.example · invite not used yet") !== null && driver.waited >= 800)
+        step("access: shoot the logins", () => shoot("client-logins"), () => !pause)
+    }
+
+    // --- A client's own login (--e2e-flow client-login) -----------------------------------------
+    // Signs in with the person's e-mail and password (--e2e-email, --e2e-password) and sees only
+    // their client (--e2e-client): its posts, its page without the staff's parts, no "Add client".
+    function clientLoginEndToEnd() {
+        const client = arg("--e2e-client")
+        signInSteps()
+        step("sign in as the client's person", () => {
+            type("Email", arg("--e2e-email"))
+            type("Password", arg("--e2e-password"))
+            enter("Password")
+        }, () => AppState.router.location === "/calendar" && AppState.me.isClient, 20000)
+        step("only the own client is synced", null,
+             () => AppState.clients.count === 1 && AppState.clients.get(0).name === client, 30000)
+        step("the posts are the client's", () => AppState.router.go("/posts"), () => {
+            const rows = [].concat(postRows("Draft"), postRows("Scheduled"), postRows("Published"), postRows("Failed"))
+            return rows.length > 0 && rows.every(r => {
+                const v = postRowOf(r).view
+                return !v.showsClient || v.clientName === client
+            })
+        }, 30000)
+        step("the clients page offers no Add client", () => AppState.router.go("/settings/clients"),
+             () => find(client) !== null && find("Add client") === null && driver.waited >= 1000)
+        step("the client's page", () => AppState.router.push("/settings/clients/" + AppState.clients.get(0).id),
+             () => find("Connect X") !== null && find("New connect link") !== null && driver.waited >= 1500, 20000)
+        step("no staff parts on it", null,
+             () => find("Invite a login") === null && find("Logins") === null && find("Archive client") === null
+                   && find("Add test X account (dry run)") === null && find("Notes") === null)
+    }
+
     function screenshots() {
         const widths = [600, 900, 1200, 1500]
         signInSteps()
@@ -623,6 +679,7 @@ QtObject {
             inboxScreenshots()
             costsScreenshots()
             clientsScreenshots()
+            accessScreenshots()
             activityScreenshots()
         }, () => !pause)
     }
@@ -634,8 +691,10 @@ QtObject {
             area = area.parent
         if (!area)
             throw new Error("not inside a scrolling area")
+        // A list's content may start above 0 (a list whose page is its header begins at originY).
         const y = item.mapToItem(area.contentItem, 0, 0).y
-        area.contentY = Math.max(0, Math.min(area.contentHeight - area.height, y - 16))
+        const top = area.originY !== undefined ? area.originY : 0
+        area.contentY = Math.max(top, Math.min(top + area.contentHeight - area.height, y - 16))
     }
 
     // A shot once what is on screen has settled.
@@ -860,6 +919,8 @@ QtObject {
         window.height = 800
         if (shots !== "")
             screenshots()
+        else if (arg("--e2e-flow") === "client-login")
+            clientLoginEndToEnd()
         else
             endToEnd()
     }

@@ -1,4 +1,5 @@
 #include "build_config.h"
+#include "server/local_server.h"
 #include "support/server_process.h"
 
 #include <QDir>
@@ -252,6 +253,58 @@ private Q_SLOTS:
         QCOMPARE(threadsChecked, 1);
         QCOMPARE(exportsChecked, 1);
         QCOMPARE(bulkChecked, 1);
+    }
+
+    // A person at one client, invited by the owner, chooses a password on the invitation page as a
+    // browser would, signs in to the program and sees only that client, without the staff's parts.
+    void clientLoginSeesOnlyItsClient()
+    {
+        using namespace corvanel::test;
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run under xvfb-run)");
+        ServerProcess server({u"--demo"_s});
+        QVERIFY2(server.start(), qPrintable(server.lastError()));
+        const std::optional<ServerTokens> owner = setupOwner(server.baseUrl());
+        QVERIFY(owner);
+        const QString base = server.baseUrl();
+        const QJsonArray clients =
+            QJsonDocument::fromJson(httpRequest("GET", base + u"/api/clients"_s, {}, owner->accessToken).body).array();
+        QVERIFY(clients.size() > 1);
+        const QJsonObject client = clients.first().toObject();
+        const QString email = u"mia@client.example"_s;
+        const QString password = u"a-long-client-password"_s;
+        const HttpResult invited = httpRequest(
+            "POST", base + u"/api/clients/"_s + client[u"id"_s].toString() + u"/users"_s,
+            QJsonDocument(QJsonObject{{u"email"_s, email}, {u"name"_s, u"Mia Keller"_s}}).toJson(), owner->accessToken);
+        QCOMPARE(invited.status, 201);
+        const QString invite = invited.json().value(u"invite_url"_s).toString();
+        const HttpResult page = httpRequest("GET", invite);
+        QCOMPARE(page.status, 200);
+        const HttpResult chosen = httpRequest(
+            "POST", invite,
+            formBody({{u"form_token"_s, formTokenOf(page)}, {u"password"_s, password}, {u"confirm"_s, password}}), {},
+            formHeaders);
+        QCOMPARE(chosen.status, 200);
+
+        QTemporaryDir cache;
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"CORVANEL_CACHE_DIR"_s, cache.path());
+        env.insert(u"CORVANEL_TEST_MEMORY_KEYRING"_s, u"1"_s);
+        env.insert(u"CORVANEL_REDUCED_MOTION"_s, u"1"_s);
+        env.insert(u"CORVANEL_E2E_DRIVER"_s, QStringLiteral(E2E_DRIVER));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(CORVANEL_BINARY),
+                  {u"--e2e-server"_s, base, u"--e2e-default"_s, QString::fromUtf16(corvanel::build::defaultServer),
+                   u"--e2e-flow"_s, u"client-login"_s, u"--e2e-email"_s, email, u"--e2e-password"_s, password,
+                   u"--e2e-client"_s, client[u"name"_s].toString()});
+        QVERIFY(app.waitForStarted());
+        QVERIFY(app.waitForFinished(180000));
+        const QString log = QString::fromUtf8(app.readAll());
+        QVERIFY2(log.contains(u"E2E done"_s), qPrintable(log));
+        QCOMPARE(app.exitCode(), 0);
     }
 };
 

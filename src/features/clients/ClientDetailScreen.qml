@@ -4,7 +4,7 @@ import Corvanel.State
 import Corvanel.Clients
 
 // One client's page: zone and queue, the connected accounts with their states, connecting and
-// disconnecting accounts, the notes, and archiving. Every change shows once the sync after it is done.
+// disconnecting accounts, the share links, the client's logins (staff only), the notes, and archiving. Every change shows once the sync after it is done.
 Item {
     id: root
     required property string clientId
@@ -13,6 +13,8 @@ Item {
         id: detail
         clientId: root.clientId
     }
+
+    OneTimeLinkSheet { id: oneTimeLink }
 
     EmptyState {
         visible: !detail.found
@@ -129,10 +131,30 @@ Item {
             }
         }
 
-        // The connect links, the approval links and (for staff) the client logins follow the accounts.
+        LinksSection {
+            width: page.width
+            client: detail.client
+            kind: "connect-links"
+            onLinkReady: (title, validity, message, url) => oneTimeLink.show(title, validity, message, url)
+        }
+        LinksSection {
+            width: page.width
+            client: detail.client
+            kind: "approval-links"
+            onLinkReady: (title, validity, message, url) => oneTimeLink.show(title, validity, message, url)
+        }
+        // Made only for staff: a client's own login may not read the logins.
+        Loader {
+            active: detail.showsLogins
+            width: page.width
+            sourceComponent: LoginsSection {
+                client: detail.client
+                onLinkReady: (title, validity, message, url) => oneTimeLink.show(title, validity, message, url)
+            }
+        }
 
         GroupedSection {
-            visible: detail.client.notes !== ""
+            visible: detail.showsNotes
             width: page.width
             header: "Notes"
             StyledText {

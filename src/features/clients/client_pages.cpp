@@ -228,6 +228,11 @@ bool ClientDetailModel::showsArchive() const
     return parts().archive;
 }
 
+bool ClientDetailModel::showsNotes() const
+{
+    return parts().notes && !m_client.notes.isEmpty();
+}
+
 void ClientDetailModel::connectAccount(const QString &platform)
 {
     startAccountConnection(this, m_state, m_clientId, platform);

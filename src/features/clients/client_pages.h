@@ -99,6 +99,8 @@ class ClientDetailModel : public QObject
     Q_PROPERTY(bool showsTestAccounts READ showsTestAccounts NOTIFY partsChanged)
     Q_PROPERTY(bool showsLogins READ showsLogins NOTIFY partsChanged)
     Q_PROPERTY(bool showsArchive READ showsArchive NOTIFY partsChanged)
+    // Staff only, and only when there are notes.
+    Q_PROPERTY(bool showsNotes READ showsNotes NOTIFY partsChanged)
 
 public:
     explicit ClientDetailModel(QObject *parent = nullptr);
@@ -114,6 +116,7 @@ public:
     bool showsTestAccounts() const;
     bool showsLogins() const;
     bool showsArchive() const;
+    bool showsNotes() const;
 
     // Asks the server for the platform's sign-in address and opens it; the account arrives later
     // through the repository.

@@ -56,7 +56,7 @@ QString queueSummary(const QStringList &times)
 
 ClientPageParts clientPagePartsFor(bool isClientLogin, bool dryRun)
 {
-    return {dryRun && !isClientLogin, !isClientLogin, !isClientLogin};
+    return {dryRun && !isClientLogin, !isClientLogin, !isClientLogin, !isClientLogin};
 }
 
 QString accountsFooter(bool isClientLogin, const QString &clientName)

@@ -38,6 +38,9 @@ struct ClientPageParts
     bool testAccounts = false;
     bool logins = false;
     bool archive = false;
+    // The agency's notes on the client are its own: a client's login never sees them, whatever the
+    // server sends.
+    bool notes = false;
 
     friend bool operator==(const ClientPageParts &, const ClientPageParts &) = default;
 };

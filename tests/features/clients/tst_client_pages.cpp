@@ -129,6 +129,7 @@ private Q_SLOTS:
         QVERIFY(detail.found());
         QTRY_VERIFY(detail.showsTestAccounts());
         QVERIFY(detail.showsArchive());
+        QVERIFY(detail.showsNotes());
 
         detail.addTestAccount(u"x"_s);
         QTRY_COMPARE_WITH_TIMEOUT(detail.accounts().size(), 1, 30000);

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(bool, dryRun);
         QFETCH(bool, testAccounts);
         QFETCH(bool, staffParts);
-        QCOMPARE(clientPagePartsFor(isClient, dryRun), (ClientPageParts{testAccounts, staffParts, staffParts}));
+        QCOMPARE(clientPagePartsFor(isClient, dryRun), (ClientPageParts{testAccounts, staffParts, staffParts, staffParts}));
     }
 
     void footers()
