@@ -479,6 +479,11 @@ QtObject {
     // of another.
     function dragBetween(name, from, to) {
         move[name].dragging = true
+        // Cells made anew since the last frame have their places once their grid has laid them out.
+        for (let item = to; item; item = item.parent) {
+            if (typeof item.forceLayout === "function")
+                item.forceLayout()
+        }
         const a = from.mapToItem(null, from.width / 2, from.height / 2)
         const b = to.mapToItem(null, to.width / 2, to.height / 2)
         timeMoves()
@@ -578,7 +583,7 @@ QtObject {
             log("request: check-days " + AppState.selectedClientId.clientId + " " + calendarGrid().calendar.zone + " " + days.join(","))
         }, () => driver.waited >= 500)
         // The week row, so that the day list sits right under the days it is dragged to.
-        step("the week", () => chooseSegment("Week"), () => calendarCells().length === 7)
+        step("the week", () => chooseSegment("Week"), () => calendarCells().length === 7 && driver.waited >= 1500)
         step("a week with two future days", () => {
             if (!pickMove("probe", ""))
                 tap("Next")

@@ -280,16 +280,22 @@ private Q_SLOTS:
             if (handled)
                 return;
             if (const qsizetype at = line.indexOf(u"E2E request: drag "_s); at >= 0) {
-                // "drag x1 y1 x2 y2" in window coordinates: press, move away a little at a time,
-                // cross to the target, let go.
+                // "drag x1 y1 x2 y2" in window coordinates: press, move up or down towards the target
+                // first (as a person lifts a row out of a list; sideways would swipe it), then cross
+                // to the target a little at a time, and let go.
                 const QStringList p = line.mid(at + 18).split(u' ');
                 QCOMPARE(p.size(), 4);
                 const int x1 = p.at(0).toInt(), y1 = p.at(1).toInt(), x2 = p.at(2).toInt(), y2 = p.at(3).toInt();
+                const int lift = y2 < y1 ? -40 : 40;
                 QStringList commands{u"mousemove"_s, u"--window"_s, u"%1"_s, p.at(0), p.at(1), u"mousedown"_s, u"1"_s};
-                for (int step = 1; step <= 8; ++step) {
+                const auto moveTo = [&commands](int x, int y) {
                     commands << u"sleep"_s << u"0.05"_s << u"mousemove"_s << u"--window"_s << u"%1"_s
-                             << QString::number(x1 + (x2 - x1) * step / 8) << QString::number(y1 + (y2 - y1) * step / 8);
-                }
+                             << QString::number(x) << QString::number(y);
+                };
+                for (int step = 1; step <= 4; ++step)
+                    moveTo(x1, y1 + lift * step / 4);
+                for (int step = 1; step <= 8; ++step)
+                    moveTo(x1 + (x2 - x1) * step / 8, y1 + lift + (y2 - y1 - lift) * step / 8);
                 commands << u"sleep"_s << u"0.2"_s << u"mouseup"_s << u"1"_s;
                 QCOMPARE(onWindow(commands), 0);
             } else if (const qsizetype at = line.indexOf(u"E2E request: check-days "_s); at >= 0) {
