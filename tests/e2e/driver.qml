@@ -8,7 +8,8 @@ import Corvanel.State
 //   --e2e-shots DIR    take screenshots into DIR instead of the end-to-end checks
 //   --e2e-tag NAME     a suffix of the screenshot names (the theme)
 //   --e2e-photo URL    the file address of a picture to attach to the posts written in the composer
-//   --e2e-run calendar the calendar's run instead of the main one
+//   --e2e-run calendar the calendar's run instead of the main one (with --e2e-shots: only the
+//                      calendar's screenshots after the sign-in's)
 //   --e2e-run calendar-frames  the calendar paged for bench/calendar_frames.sh
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
@@ -621,6 +622,57 @@ QtObject {
         step("frames end", () => log("frames: end"), () => true)
     }
 
+    // The calendar of the first client: the month wide with a chip in the middle of a drag, the month
+    // narrow with an empty day, the week narrow and wide, and today with the now line.
+    function calendarScreenshots() {
+        step("the calendar at 1200", () => {
+            window.width = 1200
+            window.height = 1000
+            AppState.router.go("/calendar")
+        }, () => chooseFirstClient() && calendarCells().some(c => postCount(c) > 0) && driver.waited >= 2000, 30000)
+        step("the month", () => chooseSegment("Month"), () => calendarCells().length === 42)
+        settledShot("calendar-month-1200")
+        step("a chip in the middle of a drag", () => {
+            if (!pickMove("shot", ""))
+                throw new Error("no movable post ahead this month")
+            const chip = chipItem(cellFor(move.shot.from).item, move.shot.id)
+            const over = cellFor(move.shot.to).item
+            // As the chip's pick-up reports it: held, then moving over another day.
+            heldPage(chip).postHeld = true
+            chip.dragged(over.mapToItem(null, over.width / 2 + 20, over.height / 2 + 10), true)
+        }, () => driver.waited >= 500)
+        step("shoot the drag", () => shoot("calendar-drag"), () => !pause)
+        step("let go outside the days", () => {
+            const chip = chipItem(cellFor(move.shot.from).item, move.shot.id)
+            chip.dragged(Qt.point(5, 5), false)
+            heldPage(chip).postHeld = false
+        }, () => driver.waited >= 300)
+        step("the month at 600", () => { window.width = 600 }, () => true)
+        settledShot("calendar-month-600")
+        step("an empty day", () => {
+            const today = isoDate(calendarGrid().calendar.today)
+            const empty = calendarCells().find(c => c.item.cell.inMonth && c.day > today && postCount(c) === 0)
+            if (!empty)
+                throw new Error("no day ahead without posts this month")
+            press(empty.item)
+        }, () => find("Nothing on this day.") !== null)
+        settledShot("calendar-empty-day-600")
+        step("the week at 600", () => chooseSegment("Week"), () => calendarCells().length === 7)
+        settledShot("calendar-week-600")
+        step("today in the week at 1200", () => {
+            window.width = 1200
+            tapLast("Today")
+        }, () => calendarCells().length === 7 && findAll(rootItem(), "Today", []).some(i => i.Accessible.role === Accessible.Heading))
+        settledShot("calendar-today-week-1200")
+        step("back to the month", () => chooseSegment("Month"), () => calendarCells().length === 42)
+    }
+    // The calendar page that holds an item (it keeps the page still while a post is held).
+    function heldPage(item) {
+        while (item && item.postHeld === undefined)
+            item = item.parent
+        return item
+    }
+
     // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
     function openCount() {
         const pill = findPrefix(rootItem(), "All, ")
@@ -781,11 +833,16 @@ QtObject {
             }, () => find("Manage") !== null && driver.waited >= 1000)
             step("shoot the client switcher", () => shoot("switcher"), () => !pause)
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
+            if (arg("--e2e-run") === "calendar") {
+                calendarScreenshots()
+                return
+            }
             composerShots()
             postsScreenshots()
             inboxScreenshots()
             clientsScreenshots()
             activityScreenshots()
+            calendarScreenshots()
         }, () => !pause)
     }
 

@@ -135,13 +135,14 @@ Item {
                         scale: 0.85
                     }
                 }
+                // By position, so that new chips refill the ones there instead of making them anew.
                 Repeater {
-                    model: root.wide ? root.cell.chips : []
+                    model: root.wide ? root.cell.chips.length : 0
                     delegate: MiniChip {
-                        required property var modelData
+                        required property int index
                         width: parent ? parent.width : 0
-                        chip: modelData
-                        onDragged: (at, active) => root.chipDragged(modelData, at, active)
+                        chip: root.cell.chips[index]
+                        onDragged: (at, active) => root.chipDragged(chip, at, active)
                         onHeld: (holding) => root.chipHeld(holding)
                     }
                 }
