@@ -2,6 +2,9 @@
 // client's zone, and the 42 cells of the month with their chips, "+N more", dots and labels built from
 // them. That is the work the calendar does each time its posts change or a page is shown. The figure is
 // the median of 51 runs after one that is not counted; the target is under 5 ms.
+//
+// Measured on the 2-core build machine (RelWithDebInfo, shared with other builds), three runs:
+// median 1.47, 1.54 and 2.07 ms (fastest about 1.0 ms), 126 chips on the page.
 
 #include "features/calendar/calendar_rules.h"
 

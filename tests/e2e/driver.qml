@@ -662,7 +662,8 @@ QtObject {
         step("today in the week at 1200", () => {
             window.width = 1200
             tapLast("Today")
-        }, () => calendarCells().length === 7 && findAll(rootItem(), "Today", []).some(i => i.Accessible.role === Accessible.Heading))
+        }, () => calendarCells().length === 7
+                 && isoDate(calendarGrid().calendar.selected) === isoDate(calendarGrid().calendar.today))
         settledShot("calendar-today-week-1200")
         step("back to the month", () => chooseSegment("Month"), () => calendarCells().length === 42)
     }

@@ -204,17 +204,19 @@ LargeTitlePage {
         }
     }
 
-    // The weekday header; the cells name their own days to assistive technology.
+    // The weekday header; the cells name their own days to assistive technology. It and the grid
+    // reach 2 past the page's margins of 16, so that the wide cells' cards, inset by 2, line up with the
+    // title and the controls above.
     Row {
-        x: 8
-        width: page.width - 16
+        x: 14
+        width: page.width - 28
         height: 24
         Accessible.ignored: true
         Repeater {
             model: screen.weekdays
             delegate: StyledText {
                 required property string modelData
-                width: (page.width - 16) / 7
+                width: (page.width - 28) / 7
                 height: 24
                 horizontalAlignment: Text.AlignHCenter
                 text: modelData
@@ -225,8 +227,8 @@ LargeTitlePage {
     }
 
     Item {
-        x: 8
-        width: page.width - 16
+        x: 14
+        width: page.width - 28
         height: page.gridHeight
         clip: true
         Behavior on height { NumberAnimation { duration: Motion.of(Motion.standard); easing: Motion.spring.easing } }

@@ -75,6 +75,9 @@ Item {
             NumberCircle { anchors.horizontalCenter: parent.horizontalCenter }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
+                // Never empty to the column, which leaves out what has no width: a day without posts
+                // keeps its number at the height of its neighbours'.
+                width: Math.max(1, implicitWidth)
                 height: 6
                 Repeater {
                     model: root.cell.dots
