@@ -4,6 +4,14 @@
 # same run: Qt's scene-graph timing log (QSG_RENDER_TIMING=1) read after each press. Usage:
 #   bench/calendar_frames.sh [BUILD_DIR]     (default: build; needs corvanel, corvanel-server and
 #                                             empty_quick_window built there, Xvfb and xvfb-run)
+#
+# Measured on the 2-core build machine (RelWithDebInfo, shared with other builds), six presses a run,
+# several runs: the calendar's frames take 3-7 ms (median), the slowest 10-30 ms; but 1-5 of the about
+# 18 frames of each slide come more than 20 ms after the one before (the longest gap 33-128 ms), on the
+# first press as on the later ones. The basic window, sliding its title as long at the same time,
+# draws in 0-1 ms with gaps of 17-21 ms. Reading the new period's posts is not the cause (the gaps stay
+# when the query does not follow the page), nor is the engine's incubation without the window's
+# controller.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
