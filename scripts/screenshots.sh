@@ -5,12 +5,17 @@
 # footer, the media library and the date sheet), the bulk scheduler (empty, and with pictures and their
 # slots at 1200 and 600), the posts (each segment, a row swiped open, a post in the side pane at 1500 and as a page at 900),
 # the clients page, a client's page and the client editor, and the inbox (to do, a conversation,
-# handled, and at 600 wide), and the costs page (a month with spend, an empty month, and at 600 wide).
+# handled, and at 600 wide), the costs page (a month with spend, an empty month, and at 600 wide), and
+# the calendar (the month at 1200 and 600, the week at both, today with the now line, an empty day and a
+# drag in progress). Usage: scripts/screenshots.sh [DIR [calendar]].
 # Runs the real program against a demo stand-in server on a virtual X display, with a fresh cache
 # and an in-memory keyring each time; the steps are in tests/e2e/driver.qml.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"
+# A second argument "calendar" takes only the calendar's screenshots (after the sign-in's).
+only=()
+if [ "${2:-}" = calendar ]; then only=(--e2e-run calendar); fi
 if [ ! -f build/build.ninja ]; then
     cmake -S . -B build -G Ninja
 fi
@@ -58,7 +63,7 @@ for theme in light dark; do
     CORVANEL_THEME="$theme" CORVANEL_CACHE_DIR="$work/cache-$theme" CORVANEL_TEST_MEMORY_KEYRING=1 \
     CORVANEL_REDUCED_MOTION=1 CORVANEL_E2E_DRIVER="$PWD/tests/e2e/driver.qml" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/corvanel \
-            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" --e2e-pictures "$pictures" > "$work/app-$theme.log" 2>&1 || true
+            --e2e-server "$url" --e2e-shots "$out" --e2e-tag "$theme" --e2e-pictures "$pictures" "${only[@]}" > "$work/app-$theme.log" 2>&1 || true
     grep -E '^qml: E2E (failed|step: shot)' "$work/app-$theme.log" || true
     # Whatever else the program printed (warnings, binding loops) deserves a look as much as the pictures.
     grep -v '^qml: E2E ' "$work/app-$theme.log" >&2 || true

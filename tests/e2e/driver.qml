@@ -9,6 +9,11 @@ import Corvanel.State
 //   --e2e-tag NAME     a suffix of the screenshot names (the theme)
 //   --e2e-photo URL    the file address of a picture to attach to the posts written in the composer
 //   --e2e-pictures URLS  file addresses, joined by commas, of pictures for the bulk scheduler's shots
+//   --e2e-run calendar the calendar's run instead of the main one (with --e2e-shots: only the
+//                      calendar's screenshots after the sign-in's)
+//   --e2e-run calendar-frames  the calendar paged for bench/calendar_frames.sh
+//   --e2e-run client-login  a client's own login signs in (--e2e-email, --e2e-password) and checks
+//                      that only its client (--e2e-client, the name) shows
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
 QtObject {
@@ -457,6 +462,270 @@ QtObject {
              () => driver.waited >= 500)
     }
 
+    // --- The calendar --------------------------------------------------------------------------
+    // The grid of the calendar's settled page (the pager keeps its neighbours made too).
+    function calendarGrid() {
+        const pager = findObject(rootItem(), "pager")
+        return pager ? pager.currentItem : null
+    }
+    // Selects the first active client once the clients are in; true once the calendar is on screen
+    // with it.
+    function chooseFirstClient() {
+        if (AppState.selectedClientId.clientId === "" && AppState.activeClients.count > 0)
+            AppState.selectedClientId.selectId(AppState.activeClients.get(0).id)
+        return AppState.selectedClientId.clientId !== "" && calendarGrid() !== null
+    }
+    function isoDate(date) { return Qt.formatDate(date, "yyyy-MM-dd") }
+    // The day cells of the shown page, each with its day as "yyyy-MM-dd".
+    function calendarCells() {
+        const grid = calendarGrid()
+        const cells = []
+        function walk(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.cell !== undefined && child.picked !== undefined) {
+                    const day = isoDate(child.cell.date)
+                    if (parseInt(day.slice(8)) !== child.cell.dayNumber)
+                        throw new Error("a cell's date reads as " + day + " on day " + child.cell.dayNumber)
+                    cells.push({ item: child, day: day })
+                } else {
+                    walk(child)
+                }
+            }
+        }
+        if (grid)
+            walk(grid)
+        return cells
+    }
+    function cellFor(day) { return calendarCells().find(c => c.day === day) || null }
+    // The posts a cell counts in its accessible label ("Wednesday, March 4, 2 posts").
+    function postCount(cell) {
+        const m = /, (\d+) posts?/.exec(cell.item.cell.accessibleLabel)
+        return m ? parseInt(m[1]) : 0
+    }
+    function chipOn(day, postId) {
+        const cell = cellFor(day)
+        return cell ? cell.item.cell.chips.find(c => c.postId === postId) || null : null
+    }
+    // The chip item of a post in a cell.
+    function chipItem(item, postId) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.chip !== undefined && child.dragged !== undefined && child.chip.postId === postId)
+                return child
+            const found = chipItem(child, postId)
+            if (found)
+                return found
+        }
+        return null
+    }
+    // The day-list row of a post, whatever its status.
+    function dayRow(postId) {
+        for (const status of ["Scheduled", "Draft", "Failed"]) {
+            const row = rowWithId(status, postId)
+            if (row)
+                return row
+        }
+        return null
+    }
+    // Asks the harness to drag the move's post with the mouse from the centre of one item to the centre
+    // of another.
+    function dragBetween(name, from, to) {
+        move[name].dragging = true
+        // Cells made anew since the last frame have their places once their grid has laid them out.
+        for (let item = to; item; item = item.parent) {
+            if (typeof item.forceLayout === "function")
+                item.forceLayout()
+        }
+        const a = from.mapToItem(null, from.width / 2, from.height / 2)
+        const b = to.mapToItem(null, to.width / 2, to.height / 2)
+        timeMoves()
+        log("request: drag " + Math.round(a.x) + " " + Math.round(a.y) + " " + Math.round(b.x) + " " + Math.round(b.y))
+    }
+    // A post of a future day of the shown page that can be moved, and another future day for it.
+    property var move: ({})
+    function pickMove(name, exceptId) {
+        const today = isoDate(calendarGrid().calendar.today)
+        const future = calendarCells().filter(c => c.day > today)
+        for (const c of future) {
+            const chip = c.item.cell.chips.find(k => k.movable && k.postId !== exceptId)
+            if (!chip)
+                continue
+            const to = future.find(o => o.day !== c.day)
+            if (!to)
+                break
+            move[name] = { id: chip.postId, time: chip.time, from: c.day, to: to.day }
+            return true
+        }
+        return false
+    }
+    // The moments of a drag, on the program's clock: the mouse let go (the calendar stops holding the
+    // page still) and the post first among its new day's posts (the calendar says its cells changed).
+    property bool timingMoves: false
+    property string lastCounts
+    property int countsSince: 0
+    function timeMoves() {
+        if (timingMoves)
+            return
+        timingMoves = true
+        let page = calendarGrid()
+        while (page && page.postHeld === undefined)
+            page = page.parent
+        const calendar = calendarGrid().calendar
+        page.postHeldChanged.connect(() => {
+            for (const name in move) {
+                if (!page.postHeld && move[name].dragging && !move[name].droppedAt)
+                    move[name].droppedAt = Date.now()
+            }
+        })
+        calendar.cellsChanged.connect(() => {
+            const grid = calendarGrid()
+            const cells = calendar.cellsFor(grid.period)
+            for (const name in move) {
+                const m = move[name]
+                if (m.droppedAt && !m.shownAt
+                    && cells.some(c => isoDate(c.date) === m.to && c.chips.some(k => k.postId === m.id)))
+                    m.shownAt = Date.now()
+            }
+        })
+    }
+    function movedOn(name) { return !!move[name].shownAt && chipOn(move[name].to, move[name].id) !== null }
+    function checkMoved(name) {
+        const m = move[name]
+        log("request: check-moved " + m.id + " " + calendarGrid().calendar.zone + " " + m.to + " " + m.time)
+    }
+    // Steps of one move: the pick, the drag by `gesture` ("row" or "chip"), the post on its new day at
+    // once with "Undo" offered, and the row there, pending while `offline`.
+    function calendarMoveSteps(name, gesture, offline, exceptId) {
+        step(name + ": a movable post and a later day", null, () => pickMove(name, exceptId()))
+        if (gesture === "row") {
+            step(name + ": select its day", () => press(cellFor(move[name].from).item), () => dayRow(move[name].id) !== null)
+            step(name + ": drag its row onto the later day", () => dragBetween(name, dayRow(move[name].id), cellFor(move[name].to).item),
+                 () => movedOn(name))
+        } else {
+            step(name + ": drag its chip onto the later day",
+                 () => dragBetween(name, chipItem(cellFor(move[name].from).item, move[name].id), cellFor(move[name].to).item),
+                 () => movedOn(name))
+        }
+        step(name + ": gone from its old day, with Undo offered",
+             () => log("step: on its new day " + (move[name].shownAt - move[name].droppedAt) + " ms after the drop"),
+             () => chipOn(move[name].from, move[name].id) === null && Feedback.noticeMessage.startsWith("Moved to ")
+                   && Feedback.noticeAction === "Undo")
+        step(name + ": its row on the new day", () => press(cellFor(move[name].to).item), () => {
+            const row = dayRow(move[name].id)
+            return row !== null && (!offline || row.view.pending)
+        })
+    }
+    // The demo client's posts on their days in its zone; a row dragged to a later day is rescheduled
+    // on the server, and a chip dragged while the server is away reaches it once it is back.
+    function calendarSteps() {
+        signInSteps()
+        ownerSetupSteps(null)
+        step("the first client's calendar", null, () => chooseFirstClient() && calendarGrid().calendar.zone !== "", 30000)
+        // Once the counts have held for two seconds, the first sync is in.
+        step("its posts are on the month", null, () => {
+            const counts = calendarCells().map(postCount).join(",")
+            if (counts !== driver.lastCounts) {
+                driver.lastCounts = counts
+                driver.countsSince = driver.waited
+            }
+            return calendarCells().some(c => postCount(c) > 0) && driver.waited - driver.countsSince >= 2000
+        }, 30000)
+        step("the server has the same days", () => {
+            const days = calendarCells().filter(c => c.item.cell.inMonth).map(c => c.day + "=" + postCount(c))
+            log("request: check-days " + AppState.selectedClientId.clientId + " " + calendarGrid().calendar.zone + " " + days.join(","))
+        }, () => driver.waited >= 500)
+        // The week row, so that the day list sits right under the days it is dragged to.
+        step("the week", () => chooseSegment("Week"), () => calendarCells().length === 7 && driver.waited >= 1500)
+        step("a week with two future days", () => {
+            if (!pickMove("probe", ""))
+                tap("Next")
+        }, () => driver.waited >= 800 && pickMove("probe", ""))
+        calendarMoveSteps("online", "row", false, () => "")
+        step("online: sent", null, () => !dayRow(move.online.id).view.pending, 30000)
+        step("online: the server has it", () => checkMoved("online"), () => driver.waited >= 500)
+        step("the server goes away", () => log("request: stop-server"), () => driver.waited >= 1000)
+        step("the offline pill shows", () => log("request: switch away and back"),
+             () => findPrefix(rootItem(), "Offline · ") !== null, 60000)
+        calendarMoveSteps("offline", "chip", true, () => move.online.id)
+        step("the server comes back", () => log("request: start-server"),
+             () => findPrefix(rootItem(), "Offline · ") === null, 90000)
+        step("offline: sent", null, () => {
+            const row = dayRow(move.offline.id)
+            return row !== null && !row.view.pending
+        }, 90000)
+        step("offline: the server has it", () => checkMoved("offline"), () => driver.waited >= 500)
+    }
+
+    // The calendar paged with "Next" a few times, 1.5 s apart, once its month shows the first client's
+    // posts: the frame-time benchmark (bench/calendar_frames.sh) reads the frames after each
+    // "E2E frames: next" line.
+    function calendarFramesSteps() {
+        signInSteps()
+        ownerSetupSteps(null)
+        step("the first client's calendar", null,
+             () => chooseFirstClient() && calendarGrid().calendar.zone !== ""
+                   && calendarCells().some(c => postCount(c) > 0) && driver.waited >= 3000, 30000)
+        for (let k = 1; k <= 6; ++k)
+            step("Next " + k, () => {
+                log("frames: next " + k)
+                tap("Next")
+            }, () => driver.waited >= 1500)
+        step("frames end", () => log("frames: end"), () => true)
+    }
+
+    // The calendar of the first client: the month wide with a chip in the middle of a drag, the month
+    // narrow with an empty day, the week narrow and wide, and today with the now line.
+    function calendarScreenshots() {
+        step("the calendar at 1200", () => {
+            window.width = 1200
+            window.height = 1000
+            AppState.router.go("/calendar")
+        }, () => chooseFirstClient() && calendarCells().some(c => postCount(c) > 0) && driver.waited >= 2000, 30000)
+        step("the month", () => chooseSegment("Month"), () => calendarCells().length === 42)
+        settledShot("calendar-month-1200")
+        step("a chip in the middle of a drag", () => {
+            if (!pickMove("shot", ""))
+                throw new Error("no movable post ahead this month")
+            const chip = chipItem(cellFor(move.shot.from).item, move.shot.id)
+            const over = cellFor(move.shot.to).item
+            // As the chip's pick-up reports it: held, then moving over another day.
+            heldPage(chip).postHeld = true
+            chip.dragged(over.mapToItem(null, over.width / 2 + 20, over.height / 2 + 10), true)
+        }, () => driver.waited >= 500)
+        step("shoot the drag", () => shoot("calendar-drag"), () => !pause)
+        step("let go outside the days", () => {
+            const chip = chipItem(cellFor(move.shot.from).item, move.shot.id)
+            chip.dragged(Qt.point(5, 5), false)
+            heldPage(chip).postHeld = false
+        }, () => driver.waited >= 300)
+        step("the month at 600", () => { window.width = 600 }, () => true)
+        settledShot("calendar-month-600")
+        step("an empty day", () => {
+            const today = isoDate(calendarGrid().calendar.today)
+            const empty = calendarCells().find(c => c.item.cell.inMonth && c.day > today && postCount(c) === 0)
+            if (!empty)
+                throw new Error("no day ahead without posts this month")
+            press(empty.item)
+        }, () => find("Nothing on this day.") !== null)
+        settledShot("calendar-empty-day-600")
+        step("the week at 600", () => chooseSegment("Week"), () => calendarCells().length === 7)
+        settledShot("calendar-week-600")
+        step("today in the week at 1200", () => {
+            window.width = 1200
+            tapLast("Today")
+        }, () => calendarCells().length === 7
+                 && isoDate(calendarGrid().calendar.selected) === isoDate(calendarGrid().calendar.today))
+        settledShot("calendar-today-week-1200")
+        step("back to the month", () => chooseSegment("Month"), () => calendarCells().length === 42)
+    }
+    // The calendar page that holds an item (it keeps the page still while a post is held).
+    function heldPage(item) {
+        while (item && item.postHeld === undefined)
+            item = item.parent
+        return item
+    }
+
     // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
     function openCount() {
         const pill = findPrefix(rootItem(), "All, ")
@@ -606,7 +875,7 @@ QtObject {
         step("access: shoot the logins", () => shoot("client-logins"), () => !pause)
     }
 
-    // --- A client's own login (--e2e-flow client-login) -----------------------------------------
+    // --- A client's own login (--e2e-run client-login) -----------------------------------------
     // Signs in with the person's e-mail and password (--e2e-email, --e2e-password) and sees only
     // their client (--e2e-client): its posts, its page without the staff's parts, no "Add client".
     function clientLoginEndToEnd() {
@@ -673,6 +942,10 @@ QtObject {
             }, () => find("Manage") !== null && driver.waited >= 1000)
             step("shoot the client switcher", () => shoot("switcher"), () => !pause)
             step("close the client switcher", () => tapLast("All clients"), () => find("Manage") === null)
+            if (arg("--e2e-run") === "calendar") {
+                calendarScreenshots()
+                return
+            }
             composerShots()
             bulkScreenshots()
             postsScreenshots()
@@ -681,6 +954,7 @@ QtObject {
             clientsScreenshots()
             accessScreenshots()
             activityScreenshots()
+            calendarScreenshots()
         }, () => !pause)
     }
 
@@ -919,7 +1193,11 @@ QtObject {
         window.height = 800
         if (shots !== "")
             screenshots()
-        else if (arg("--e2e-flow") === "client-login")
+        else if (arg("--e2e-run") === "calendar")
+            calendarSteps()
+        else if (arg("--e2e-run") === "calendar-frames")
+            calendarFramesSteps()
+        else if (arg("--e2e-run") === "client-login")
             clientLoginEndToEnd()
         else
             endToEnd()

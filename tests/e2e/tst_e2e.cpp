@@ -3,6 +3,8 @@
 #include "support/server_process.h"
 
 #include <QDir>
+#include <QHash>
+#include <QTimeZone>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -16,6 +18,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +120,125 @@ QString bulkPostsOnNextFreeSlots(const QString &baseUrl, const QString &clientId
     return {};
 }
 
+// Every post of a client as the server holds it, read page by page.
+QJsonArray serverPostsOf(const QString &baseUrl, const QString &clientId)
+{
+    QJsonArray posts;
+    QString cursor;
+    do {
+        QString path = u"/api/posts?limit=200&client_id="_s + clientId;
+        if (!cursor.isEmpty())
+            path += u"&cursor="_s + QString::fromLatin1(QUrl::toPercentEncoding(cursor));
+        const QJsonObject page = ownerGet(baseUrl, path);
+        for (const QJsonValue &post : page.value(u"items"_s).toArray())
+            posts.append(post);
+        cursor = page.value(u"next_cursor"_s).toString();
+    } while (!cursor.isEmpty());
+    return posts;
+}
+
+// The day a post has in a calendar in the zone: of its scheduled, else published, else creation time;
+// none for a draft without a time.
+std::optional<QDate> calendarDayOf(const QJsonObject &post, const QTimeZone &zone)
+{
+    const QJsonValue scheduled = post.value(u"scheduled_at"_s);
+    if (post.value(u"status"_s) == u"draft"_s && !scheduled.isString())
+        return std::nullopt;
+    for (const QString &key : {u"scheduled_at"_s, u"published_at"_s, u"created_at"_s}) {
+        const QDateTime at = QDateTime::fromString(post.value(key).toString(), Qt::ISODateWithMs);
+        if (at.isValid())
+            return at.toTimeZone(zone).date();
+    }
+    return std::nullopt;
+}
+
+// The program on the X display, steered by the driver towards `serverUrl`, with a cache, a
+// configuration and a documents folder (where exports are saved) in `cache`; `driverArgs` go to the
+// driver.
+void startProgram(QProcess &app, const QTemporaryDir &cache, const QString &serverUrl, const QStringList &driverArgs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"CORVANEL_CACHE_DIR"_s, cache.path());
+    env.insert(u"CORVANEL_TEST_MEMORY_KEYRING"_s, u"1"_s);
+    env.insert(u"CORVANEL_REDUCED_MOTION"_s, u"1"_s);
+    env.insert(u"CORVANEL_E2E_DRIVER"_s, QStringLiteral(E2E_DRIVER));
+    const QString documents = cache.filePath(u"documents"_s);
+    QVERIFY(QDir().mkpath(documents) && QDir().mkpath(cache.filePath(u"config"_s)));
+    QFile userDirs(cache.filePath(u"config/user-dirs.dirs"_s));
+    QVERIFY(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    userDirs.close();
+    env.insert(u"XDG_CONFIG_HOME"_s, cache.filePath(u"config"_s));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(CORVANEL_BINARY),
+              QStringList{u"--e2e-server"_s, serverUrl, u"--e2e-default"_s,
+                          QString::fromUtf16(corvanel::build::defaultServer)} + driverArgs);
+    QVERIFY(app.waitForStarted());
+}
+
+// xdotool on the program's window, found by its title and focused first.
+int onWindow(const QStringList &commands)
+{
+    return QProcess::execute(u"xdotool"_s, QStringList{u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s,
+                                                       u"windowfocus"_s, u"--sync"_s} + commands);
+}
+
+// Answers the requests every run may make: keys, the server going away and coming back, and the
+// window left and found again. `handled` says whether `line` was one of them.
+void answerCommonRequest(const QString &line, corvanel::test::ServerProcess &server, bool &handled)
+{
+    handled = true;
+    if (const qsizetype keyAt = line.indexOf(u"E2E request: key "_s); keyAt >= 0) {
+        QCOMPARE(onWindow({u"key"_s, line.mid(keyAt + 17)}), 0);
+    } else if (line.endsWith(u"E2E request: stop-server"_s)) {
+        server.stop();
+    } else if (line.endsWith(u"E2E request: switch away and back"_s)) {
+        // The person leaves the window and comes back to it: the program looks for news.
+        const QStringList window{u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s};
+        QCOMPARE(QProcess::execute(u"xdotool"_s, window + QStringList{u"windowunmap"_s, u"--sync"_s}), 0);
+        QTest::qWait(500);
+        QCOMPARE(QProcess::execute(u"xdotool"_s, window + QStringList{u"windowmap"_s, u"--sync"_s,
+                                                                     u"windowfocus"_s, u"--sync"_s}),
+                 0);
+    } else if (line.endsWith(u"E2E request: start-server"_s)) {
+        QVERIFY2(server.start(), qPrintable(server.lastError()));
+    } else {
+        handled = false;
+    }
+}
+
+// Reads the driver's lines until "E2E done", the program's end or four minutes; each request line goes
+// to `answer`. Ends the program and checks that the driver finished and the program ended well.
+void followDriver(QProcess &app, const std::function<void(const QString &)> &answer)
+{
+    QStringList log;
+    bool done = false;
+    QDeadlineTimer deadline(std::chrono::minutes(4));
+    while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning && !QTest::currentTestFailed()) {
+        app.waitForReadyRead(200);
+        while (app.canReadLine() && !QTest::currentTestFailed()) {
+            const QString line = QString::fromUtf8(app.readLine()).trimmed();
+            log.append(line);
+            if (!line.contains(u"E2E "_s))
+                continue;
+            qInfo().noquote() << line;
+            if (line.endsWith(u"E2E done"_s))
+                done = true;
+            else
+                answer(line);
+        }
+    }
+    app.waitForFinished(10000);
+    if (app.state() != QProcess::NotRunning) {
+        app.kill();
+        app.waitForFinished();
+    }
+    QVERIFY2(done, qPrintable(log.join(u'\n')));
+    QCOMPARE(app.exitCode(), 0);
+}
+
 } // namespace
 
 // The real program against the real stand-in server on an X display: first start, owner set-up,
@@ -145,109 +268,62 @@ private Q_SLOTS:
         QVERIFY(picture.save(photo, "JPEG"));
 
         QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.insert(u"CORVANEL_CACHE_DIR"_s, cache.path());
-        env.insert(u"CORVANEL_TEST_MEMORY_KEYRING"_s, u"1"_s);
-        env.insert(u"CORVANEL_REDUCED_MOTION"_s, u"1"_s);
-        env.insert(u"CORVANEL_E2E_DRIVER"_s, QStringLiteral(E2E_DRIVER));
-        // The documents folder, where exports are saved, is one of the run's own.
+        startProgram(app, cache, server.baseUrl(), {u"--e2e-photo"_s, QUrl::fromLocalFile(photo).toString()});
+        if (QTest::currentTestFailed())
+            return;
         const QString documents = cache.filePath(u"documents"_s);
-        QVERIFY(QDir().mkpath(documents) && QDir().mkpath(cache.filePath(u"config"_s)));
-        QFile userDirs(cache.filePath(u"config/user-dirs.dirs"_s));
-        QVERIFY(userDirs.open(QIODevice::WriteOnly));
-        userDirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
-        userDirs.close();
-        env.insert(u"XDG_CONFIG_HOME"_s, cache.filePath(u"config"_s));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(CORVANEL_BINARY),
-                  {u"--e2e-server"_s, server.baseUrl(), u"--e2e-default"_s,
-                   QString::fromUtf16(corvanel::build::defaultServer), u"--e2e-photo"_s, QUrl::fromLocalFile(photo).toString()});
-        QVERIFY(app.waitForStarted());
 
-        QStringList log;
-        bool done = false;
         int postsChecked = 0;
         int threadsChecked = 0;
         int exportsChecked = 0;
         int bulkChecked = 0;
-        QDeadlineTimer deadline(std::chrono::minutes(4));
-        while (!done && !deadline.hasExpired() && app.state() != QProcess::NotRunning) {
-            app.waitForReadyRead(200);
-            while (app.canReadLine()) {
-                const QString line = QString::fromUtf8(app.readLine()).trimmed();
-                log.append(line);
-                if (!line.contains(u"E2E "_s))
-                    continue;
-                qInfo().noquote() << line;
-                if (const qsizetype keyAt = line.indexOf(u"E2E request: key "_s); keyAt >= 0) {
-                    const QString keys = line.mid(keyAt + 17);
-                    const int rc = QProcess::execute(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s,
-                                                                    u"windowfocus"_s, u"--sync"_s, u"key"_s, keys});
-                    QCOMPARE(rc, 0);
-                } else if (line.endsWith(u"E2E request: stop-server"_s)) {
-                    server.stop();
-                } else if (line.endsWith(u"E2E request: switch away and back"_s)) {
-                    // The person leaves the window and comes back to it: the program looks for news.
-                    const QStringList window{u"search"_s, u"--sync"_s, u"--name"_s, u"^Corvanel$"_s};
-                    QCOMPARE(QProcess::execute(u"xdotool"_s, window + QStringList{u"windowunmap"_s, u"--sync"_s}), 0);
-                    QTest::qWait(500);
-                    QCOMPARE(QProcess::execute(u"xdotool"_s, window + QStringList{u"windowmap"_s, u"--sync"_s,
-                                                                                 u"windowfocus"_s, u"--sync"_s}),
-                             0);
-                } else if (line.endsWith(u"E2E request: start-server"_s)) {
-                    QVERIFY2(server.start(), qPrintable(server.lastError()));
-                } else if (const qsizetype at = line.indexOf(u"E2E request: check-post "_s); at >= 0) {
-                    // "check-post <id> <status>": the change made offline has reached the server.
-                    const QStringList words = line.mid(at).split(u' ');
-                    QCOMPARE(words.size(), 5);
-                    QCOMPARE(serverStatusOf(server.baseUrl(), words.at(3)), words.at(4));
-                    ++postsChecked;
-                } else if (const qsizetype at = line.indexOf(u"E2E request: check-inbox "_s); at >= 0) {
-                    // "check-inbox <author> <reply…>": labelled a lead, handled, and answered.
-                    const QStringList words = line.mid(at).split(u' ');
-                    QVERIFY(words.size() > 4);
-                    const QJsonObject thread = serverThreadOf(server.baseUrl(), words.at(3));
-                    QCOMPARE(thread.value(u"label"_s).toString(), u"lead"_s);
-                    QCOMPARE(thread.value(u"status"_s).toString(), u"handled"_s);
-                    const QJsonObject last = thread.value(u"messages"_s).toArray().last().toObject();
-                    QVERIFY(last.value(u"from_us"_s).toBool());
-                    QCOMPARE(last.value(u"text"_s).toString(), words.mid(4).join(u' '));
-                    ++threadsChecked;
-                } else if (line.endsWith(u"E2E request: check-pdf"_s)) {
-                    // The work log saved in the documents folder under its suggested name, as a PDF
-                    // reader sees it.
-                    const QStringList saved = QDir(documents).entryList(QDir::Files);
-                    QCOMPARE(saved.size(), 1);
-                    QVERIFY2(saved.first().startsWith(u"tamvo-work-log-all-"_s) && saved.first().endsWith(u".pdf"_s),
-                             qPrintable(saved.first()));
-                    QProcess text;
-                    text.start(u"pdftotext"_s, {QDir(documents).filePath(saved.first()), u"-"_s});
-                    QVERIFY(text.waitForFinished(30000));
-                    QCOMPARE(text.exitCode(), 0);
-                    QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"Work log"_s));
-                    ++exportsChecked;
-                } else if (const qsizetype at = line.indexOf(u"E2E request: check-bulk "_s); at >= 0) {
-                    // "check-bulk <client id> <caption…>": three pictures scheduled in one go.
-                    const QStringList words = line.mid(at).split(u' ');
-                    QVERIFY(words.size() > 4);
-                    const QString wrong =
-                        bulkPostsOnNextFreeSlots(server.baseUrl(), words.at(3), words.mid(4).join(u' '));
-                    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-                    ++bulkChecked;
-                } else if (line.endsWith(u"E2E done"_s)) {
-                    done = true;
-                }
+        followDriver(app, [&](const QString &line) {
+            bool handled = false;
+            answerCommonRequest(line, server, handled);
+            if (handled)
+                return;
+            if (const qsizetype at = line.indexOf(u"E2E request: check-post "_s); at >= 0) {
+                // "check-post <id> <status>": the change made offline has reached the server.
+                const QStringList words = line.mid(at).split(u' ');
+                QCOMPARE(words.size(), 5);
+                QCOMPARE(serverStatusOf(server.baseUrl(), words.at(3)), words.at(4));
+                ++postsChecked;
+            } else if (const qsizetype at = line.indexOf(u"E2E request: check-inbox "_s); at >= 0) {
+                // "check-inbox <author> <reply…>": labelled a lead, handled, and answered.
+                const QStringList words = line.mid(at).split(u' ');
+                QVERIFY(words.size() > 4);
+                const QJsonObject thread = serverThreadOf(server.baseUrl(), words.at(3));
+                QCOMPARE(thread.value(u"label"_s).toString(), u"lead"_s);
+                QCOMPARE(thread.value(u"status"_s).toString(), u"handled"_s);
+                const QJsonObject last = thread.value(u"messages"_s).toArray().last().toObject();
+                QVERIFY(last.value(u"from_us"_s).toBool());
+                QCOMPARE(last.value(u"text"_s).toString(), words.mid(4).join(u' '));
+                ++threadsChecked;
+            } else if (line.endsWith(u"E2E request: check-pdf"_s)) {
+                // The work log saved in the documents folder under its suggested name, as a PDF
+                // reader sees it.
+                const QStringList saved = QDir(documents).entryList(QDir::Files);
+                QCOMPARE(saved.size(), 1);
+                QVERIFY2(saved.first().startsWith(u"tamvo-work-log-all-"_s) && saved.first().endsWith(u".pdf"_s),
+                         qPrintable(saved.first()));
+                QProcess text;
+                text.start(u"pdftotext"_s, {QDir(documents).filePath(saved.first()), u"-"_s});
+                QVERIFY(text.waitForFinished(30000));
+                QCOMPARE(text.exitCode(), 0);
+                QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"Work log"_s));
+                ++exportsChecked;
+            } else if (const qsizetype at = line.indexOf(u"E2E request: check-bulk "_s); at >= 0) {
+                // "check-bulk <client id> <caption…>": three pictures scheduled in one go.
+                const QStringList words = line.mid(at).split(u' ');
+                QVERIFY(words.size() > 4);
+                const QString wrong =
+                    bulkPostsOnNextFreeSlots(server.baseUrl(), words.at(3), words.mid(4).join(u' '));
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+                ++bulkChecked;
             }
-        }
-        app.waitForFinished(10000);
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished();
-        }
-        QVERIFY2(done, qPrintable(log.join(u'\n')));
-        QCOMPARE(app.exitCode(), 0);
+        });
+        if (QTest::currentTestFailed())
+            return;
         // The post moved to drafts, and the two written in the composer.
         QCOMPARE(postsChecked, 3);
         QCOMPARE(threadsChecked, 1);
@@ -288,23 +364,102 @@ private Q_SLOTS:
 
         QTemporaryDir cache;
         QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.insert(u"CORVANEL_CACHE_DIR"_s, cache.path());
-        env.insert(u"CORVANEL_TEST_MEMORY_KEYRING"_s, u"1"_s);
-        env.insert(u"CORVANEL_REDUCED_MOTION"_s, u"1"_s);
-        env.insert(u"CORVANEL_E2E_DRIVER"_s, QStringLiteral(E2E_DRIVER));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(CORVANEL_BINARY),
-                  {u"--e2e-server"_s, base, u"--e2e-default"_s, QString::fromUtf16(corvanel::build::defaultServer),
-                   u"--e2e-flow"_s, u"client-login"_s, u"--e2e-email"_s, email, u"--e2e-password"_s, password,
-                   u"--e2e-client"_s, client[u"name"_s].toString()});
-        QVERIFY(app.waitForStarted());
-        QVERIFY(app.waitForFinished(180000));
-        const QString log = QString::fromUtf8(app.readAll());
-        QVERIFY2(log.contains(u"E2E done"_s), qPrintable(log));
-        QCOMPARE(app.exitCode(), 0);
+        startProgram(app, cache, base,
+                     {u"--e2e-run"_s, u"client-login"_s, u"--e2e-email"_s, email, u"--e2e-password"_s, password,
+                      u"--e2e-client"_s, client[u"name"_s].toString()});
+        if (QTest::currentTestFailed())
+            return;
+        followDriver(app, [&](const QString &line) {
+            bool handled = false;
+            answerCommonRequest(line, server, handled);
+            QVERIFY2(handled, qPrintable(line));
+        });
+    }
+
+    // The calendar on the demo: the first client's month shows the posts the server holds on their
+    // days in the client's zone; a day-list row dragged with the mouse to a later day is rescheduled
+    // on the server at the same time of day, and a chip dragged while the server is away shows on
+    // its new day at once and reaches the server once it is back.
+    void calendarDragsToAnotherDay()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run under xvfb-run)");
+        corvanel::test::ServerProcess server({u"--demo"_s});
+        QVERIFY2(server.start(), qPrintable(server.lastError()));
+        QTemporaryDir cache;
+        QProcess app;
+        startProgram(app, cache, server.baseUrl(), {u"--e2e-run"_s, u"calendar"_s});
+        if (QTest::currentTestFailed())
+            return;
+
+        int daysChecked = 0;
+        int movesChecked = 0;
+        followDriver(app, [&](const QString &line) {
+            bool handled = false;
+            answerCommonRequest(line, server, handled);
+            if (handled)
+                return;
+            if (const qsizetype at = line.indexOf(u"E2E request: drag "_s); at >= 0) {
+                // "drag x1 y1 x2 y2" in window coordinates: press, move up or down towards the target
+                // first (as a person lifts a row out of a list; sideways would swipe it), then cross
+                // to the target a little at a time, and let go.
+                const QStringList p = line.mid(at + 18).split(u' ');
+                QCOMPARE(p.size(), 4);
+                const int x1 = p.at(0).toInt(), y1 = p.at(1).toInt(), x2 = p.at(2).toInt(), y2 = p.at(3).toInt();
+                const int lift = y2 < y1 ? -40 : 40;
+                QStringList commands{u"mousemove"_s, u"--window"_s, u"%1"_s, p.at(0), p.at(1), u"mousedown"_s, u"1"_s};
+                const auto moveTo = [&commands](int x, int y) {
+                    commands << u"sleep"_s << u"0.05"_s << u"mousemove"_s << u"--window"_s << u"%1"_s
+                             << QString::number(x) << QString::number(y);
+                };
+                for (int step = 1; step <= 4; ++step)
+                    moveTo(x1, y1 + lift * step / 4);
+                for (int step = 1; step <= 8; ++step)
+                    moveTo(x1 + (x2 - x1) * step / 8, y1 + lift + (y2 - y1 - lift) * step / 8);
+                commands << u"sleep"_s << u"0.2"_s << u"mouseup"_s << u"1"_s;
+                QCOMPARE(onWindow(commands), 0);
+            } else if (const qsizetype at = line.indexOf(u"E2E request: check-days "_s); at >= 0) {
+                // "check-days <client> <zone> <yyyy-MM-dd>=<count>,…": the program's count of every day
+                // of the month is the server's.
+                const QStringList words = line.mid(at).split(u' ');
+                QCOMPARE(words.size(), 6);
+                const QTimeZone zone(words.at(4).toUtf8());
+                QVERIFY(zone.isValid());
+                QHash<QDate, int> perDay;
+                for (const QJsonValue &post : serverPostsOf(server.baseUrl(), words.at(3))) {
+                    if (const std::optional<QDate> day = calendarDayOf(post.toObject(), zone))
+                        ++perDay[*day];
+                }
+                int withPosts = 0;
+                for (const QString &entry : words.at(5).split(u',')) {
+                    const QDate day = QDate::fromString(entry.section(u'=', 0, 0), Qt::ISODate);
+                    const int shown = entry.section(u'=', 1).toInt();
+                    QVERIFY(day.isValid());
+                    QCOMPARE(shown, perDay.value(day));
+                    withPosts += shown > 0;
+                }
+                QVERIFY(withPosts > 0);
+                ++daysChecked;
+            } else if (const qsizetype at = line.indexOf(u"E2E request: check-moved "_s); at >= 0) {
+                // "check-moved <id> <zone> <yyyy-MM-dd> <HH:mm>": scheduled on that day at that time.
+                const QStringList words = line.mid(at).split(u' ');
+                QCOMPARE(words.size(), 7);
+                const QString path = u"/api/posts/"_s + words.at(3);
+                const QJsonObject post = ownerGet(server.baseUrl(), path);
+                const QDateTime when =
+                    QDateTime::fromString(post.value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs)
+                        .toTimeZone(QTimeZone(words.at(4).toUtf8()));
+                QCOMPARE(post.value(u"status"_s).toString(), u"scheduled"_s);
+                QCOMPARE(when.date().toString(Qt::ISODate), words.at(5));
+                QCOMPARE(when.time().toString(u"HH:mm"_s), words.at(6));
+                ++movesChecked;
+            }
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(daysChecked, 1);
+        // The row moved online and the chip moved offline.
+        QCOMPARE(movesChecked, 2);
     }
 };
 

@@ -29,13 +29,14 @@ Item {
     Grid {
         anchors.fill: parent
         columns: 7
+        // By position, so that new cells refill the day cells in place instead of making them anew.
         Repeater {
-            model: root.cells
+            model: root.cells.length
             delegate: DayCell {
-                required property var modelData
+                required property int index
                 width: root.width / 7
                 height: root.height / root.rows
-                cell: modelData
+                cell: root.cells[index]
                 wide: root.wide
                 onPicked: (day) => root.picked(day)
                 onChipDragged: (chip, at, active) => root.chipDragged(chip, at, active)

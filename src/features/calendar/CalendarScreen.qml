@@ -21,8 +21,9 @@ LargeTitlePage {
 
     // Cells grow chips from this width on; below it they show client dots.
     readonly property bool wide: page.Window.width >= 900
-    // A movable chip is pressed: neither the pager nor the page scrolls, so the drag moves the post.
-    property bool chipHeld: false
+    // A movable chip or day-list row is pressed: neither the pager nor the page scrolls, so the drag
+    // moves the post.
+    property bool postHeld: false
     readonly property real gridHeight: screen.mode === 0 ? (wide ? 576 : 312) : (wide ? 220 : 64)
 
     CalendarViewModel {
@@ -56,10 +57,11 @@ LargeTitlePage {
     Binding {
         target: page.flickable
         property: "interactive"
-        value: !page.chipHeld
+        value: !page.postHeld
     }
 
-    // The post being dragged to another day, under the pointer. Its drop lands on a day cell.
+    // The post being dragged to another day, from a chip or a day-list row, under the pointer. Its drop
+    // lands on a day cell, which moves the post there.
     Rectangle {
         id: ghost
         property string postId
@@ -87,13 +89,14 @@ LargeTitlePage {
             elide: Text.ElideRight
         }
 
-        function follow(chip, scenePosition, active) {
+        // `post` has the post's id and caption: a MiniChipView, or the same read from a row.
+        function follow(post, scenePosition, active) {
             const at = page.mapFromItem(null, scenePosition.x, scenePosition.y)
             x = at.x - width / 2
             y = at.y - height / 2
             if (active) {
-                postId = chip.postId
-                caption = chip.caption
+                postId = post.postId
+                caption = post.caption
             } else {
                 Drag.drop()
                 postId = ""
@@ -201,17 +204,19 @@ LargeTitlePage {
         }
     }
 
-    // The weekday header; the cells name their own days to assistive technology.
+    // The weekday header; the cells name their own days to assistive technology. It and the grid
+    // reach 2 past the page's margins of 16, so that the wide cells' cards, inset by 2, line up with the
+    // title and the controls above.
     Row {
-        x: 8
-        width: page.width - 16
+        x: 14
+        width: page.width - 28
         height: 24
         Accessible.ignored: true
         Repeater {
             model: screen.weekdays
             delegate: StyledText {
                 required property string modelData
-                width: (page.width - 16) / 7
+                width: (page.width - 28) / 7
                 height: 24
                 horizontalAlignment: Text.AlignHCenter
                 text: modelData
@@ -222,8 +227,8 @@ LargeTitlePage {
     }
 
     Item {
-        x: 8
-        width: page.width - 16
+        x: 14
+        width: page.width - 28
         height: page.gridHeight
         clip: true
         Behavior on height { NumberAnimation { duration: Motion.of(Motion.standard); easing: Motion.spring.easing } }
@@ -241,7 +246,7 @@ LargeTitlePage {
                 highlightRangeMode: ListView.StrictlyEnforceRange
                 highlightMoveDuration: Motion.of(Motion.standard)
                 boundsBehavior: Flickable.StopAtBounds
-                interactive: !page.chipHeld
+                interactive: !page.postHeld
                 // The arrows belong to the screen: they move the selected day.
                 keyNavigationEnabled: false
                 cacheBuffer: width
@@ -263,7 +268,7 @@ LargeTitlePage {
                         page.forceActiveFocus()
                     }
                     onChipDragged: (chip, at, active) => ghost.follow(chip, at, active)
-                    onChipHeld: (holding) => page.chipHeld = holding
+                    onChipHeld: (holding) => page.postHeld = holding
                     onDropped: (day) => screen.movePost(ghost.postId, day)
                 }
             }
@@ -327,6 +332,7 @@ LargeTitlePage {
                         width: parent.width
                         view: slot.view
                         index: slot.index
+                        opacity: rowPickUp.dragging ? 0.4 : 1
                         onOpened: AppState.navigator.openPost(slot.view.id, page.Window.width)
                         onMenuRequested: (at) => {
                             menu.post = slot.record
@@ -334,6 +340,19 @@ LargeTitlePage {
                             menu.openAt(at)
                         }
                         onSwipeAction: (kind) => runner.run(slot.record, kind, false)
+
+                        // Up or down with a mouse or pen onto a day of the grid; sideways stays the
+                        // swipe, and a finger's drag scrolls the page.
+                        PostPickUp {
+                            id: rowPickUp
+                            anchors.fill: parent
+                            movable: !!slot.view && screen.canMovePost(slot.view.id)
+                            devices: PointerDevice.Mouse | PointerDevice.Stylus
+                            verticalOnly: true
+                            onDragged: (at, active) => ghost.follow({ postId: slot.view.id, caption: slot.view.captionText },
+                                                                    at, active)
+                            onHeld: (holding) => page.postHeld = holding
+                        }
                     }
                     InsetDivider {
                         visible: slot.index < dayRows.count - 1 && !slot.nowFollows

@@ -75,6 +75,9 @@ Item {
             NumberCircle { anchors.horizontalCenter: parent.horizontalCenter }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
+                // Never empty to the column, which leaves out what has no width: a day without posts
+                // keeps its number at the height of its neighbours'.
+                width: Math.max(1, implicitWidth)
                 height: 6
                 Repeater {
                     model: root.cell.dots
@@ -135,13 +138,14 @@ Item {
                         scale: 0.85
                     }
                 }
+                // By position, so that new chips refill the ones there instead of making them anew.
                 Repeater {
-                    model: root.wide ? root.cell.chips : []
+                    model: root.wide ? root.cell.chips.length : 0
                     delegate: MiniChip {
-                        required property var modelData
+                        required property int index
                         width: parent ? parent.width : 0
-                        chip: modelData
-                        onDragged: (at, active) => root.chipDragged(modelData, at, active)
+                        chip: root.cell.chips[index]
+                        onDragged: (at, active) => root.chipDragged(chip, at, active)
                         onHeld: (holding) => root.chipHeld(holding)
                     }
                 }

@@ -17,23 +17,17 @@ Item {
     implicitHeight: 16
     Accessible.ignored: true
 
-    PointHandler {
-        enabled: root.chip.movable
-        onActiveChanged: root.held(active)
-    }
-    DragHandler {
-        id: drag
-        target: null
-        // The pager and the page scroll on drags too; a chip being moved keeps its drag.
-        grabPermissions: PointerHandler.CanTakeOverFromAnything
-        enabled: root.chip.movable
-        onActiveChanged: root.dragged(centroid.scenePosition, active)
-        onCentroidChanged: if (active) root.dragged(centroid.scenePosition, true)
+    PostPickUp {
+        id: pickUp
+        anchors.fill: parent
+        movable: root.chip.movable
+        onDragged: (at, active) => root.dragged(at, active)
+        onHeld: (holding) => root.held(holding)
     }
 
     Row {
         id: line
-        opacity: drag.active ? 0.4 : 1
+        opacity: pickUp.dragging ? 0.4 : 1
         y: 2
         width: root.width
         spacing: 3

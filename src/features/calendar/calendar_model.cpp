@@ -43,12 +43,15 @@ CalendarViewModel::CalendarViewModel(AppState &state, QObject *parent)
     connect(state.selectedClientId(), &SelectedClientNotifier::changed, this, &CalendarViewModel::followClient);
     connect(&state, &AppState::selectedClientChanged, this, &CalendarViewModel::followClient);
 
+    // A new answer of the cache comes as a row-by-row change of the list: one signal for each row that
+    // came, went, moved or changed, and a moved row still holds its old copy when its move is told.
+    // The days are grouped again once the whole answer is in, not at every step.
     for (WatchedPostsModel *posts : {&m_posts, &m_selectedPosts}) {
-        connect(posts, &QAbstractItemModel::rowsInserted, this, &CalendarViewModel::followPosts);
-        connect(posts, &QAbstractItemModel::rowsRemoved, this, &CalendarViewModel::followPosts);
-        connect(posts, &QAbstractItemModel::rowsMoved, this, &CalendarViewModel::followPosts);
-        connect(posts, &QAbstractItemModel::dataChanged, this, &CalendarViewModel::followPosts);
-        connect(posts, &QAbstractItemModel::modelReset, this, &CalendarViewModel::followPosts);
+        connect(posts, &QAbstractItemModel::rowsInserted, this, &CalendarViewModel::postsAnswered);
+        connect(posts, &QAbstractItemModel::rowsRemoved, this, &CalendarViewModel::postsAnswered);
+        connect(posts, &QAbstractItemModel::rowsMoved, this, &CalendarViewModel::postsAnswered);
+        connect(posts, &QAbstractItemModel::dataChanged, this, &CalendarViewModel::postsAnswered);
+        connect(posts, &QAbstractItemModel::modelReset, this, &CalendarViewModel::postsAnswered);
     }
 
     m_selected = today();
@@ -226,8 +229,17 @@ void CalendarViewModel::followQuery()
     m_posts.setQuery(calendarQuery(m_mode, periodStartFor(m_mode, m_page, today()), m_clientId, m_zone));
 }
 
+void CalendarViewModel::postsAnswered()
+{
+    if (m_postsPending)
+        return;
+    m_postsPending = true;
+    QMetaObject::invokeMethod(this, &CalendarViewModel::followPosts, Qt::QueuedConnection);
+}
+
 void CalendarViewModel::followPosts()
 {
+    m_postsPending = false;
     m_byDay = postsByDay(m_posts.posts(), m_zone);
     followDay();
 }

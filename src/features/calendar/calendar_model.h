@@ -125,6 +125,8 @@ Q_SIGNALS:
 private:
     void followClient();
     void followClients();
+    // The watched posts changed; they are grouped again once the change has been told in full.
+    void postsAnswered();
     void followPosts();
     void followQuery();
     void followDay();
@@ -150,6 +152,8 @@ private:
     WatchedPostsModel m_selectedPosts;
     PostRecordsModel m_day;
     PostRowViewsModel m_rows;
+    // The posts are to be grouped again (postsAnswered).
+    bool m_postsPending = false;
     int m_revision = 0;
     bool m_refreshing = false;
     // The last move, for "Undo".

@@ -224,8 +224,20 @@ void CalendarScreenTest::dragToAnotherDayAndUndo()
         return std::pair(QDateTime(), QString());
     };
 
+    // The cache's answer moves the post past the draft of the 7th: the cells are laid out once, with
+    // the post already on its new day (not once for each row the list reports, the first time with
+    // the post still on the 6th).
+    QList<bool> laidOutMoved;
+    const QMetaObject::Connection rebuilds = connect(&calendar, &CalendarViewModel::cellsChanged, [&] {
+        for (const DayCellView &cell : calendar.cells(calendar.page())) {
+            if (cell.date == QDate(2026, 3, 10))
+                laidOutMoved.append(cell.chips.size() == 1);
+        }
+    });
     calendar.movePost(u"s1"_s, QDate(2026, 3, 10));
     QTRY_COMPARE(timeOf(u"s1"_s).first, utc(u"2026-03-10T09:00:00Z"_s));
+    QTRY_COMPARE(laidOutMoved, QList<bool>{true});
+    disconnect(rebuilds);
     QTRY_COMPARE(notices.size(), 1);
     QCOMPARE(notices.first().at(0).toString(), u"Moved to Tuesday, March 10."_s);
     QCOMPARE(notices.first().at(2).toBool(), true);
