@@ -75,6 +75,20 @@ QStringList postingTimes(const QJsonObject &body)
     return times;
 }
 
+// The agency's notes on a client are its own: a client's logins never read them, neither in the
+// client's record nor in that client's activity log, which those logins read too.
+QJsonObject sharedFields(const Client &c)
+{
+    QJsonObject fields = c.toJson();
+    fields.remove(u"notes"_s);
+    return fields;
+}
+
+QJsonObject shownTo(const Caller &who, const Client &c)
+{
+    return who.isStaff() ? c.toJson() : sharedFields(c);
+}
+
 } // namespace
 
 std::optional<QString> normalHandle(const QString &typed)
@@ -139,7 +153,7 @@ Reply ClientsApi::list(Request &r)
     QJsonArray out;
     const auto clients = m_tables.clients(archived, r.who().clientId);
     for (const Client &c : clients)
-        out.append(c.toJson());
+        out.append(shownTo(r.who(), c));
     return Reply::json(out);
 }
 
@@ -156,7 +170,7 @@ Reply ClientsApi::create(Request &r)
     Store::Transaction tx(m_store);
     m_tables.saveClient(c, now());
     m_activity.record(Actor::of(r), u"client.created"_s, u"Added the client %1"_s.arg(c.name), c.id,
-                      changeOf({}, c.toJson()));
+                      changeOf({}, sharedFields(c)));
     tx.commit();
     announce(c.id);
     return Reply::json(c.toJson(), 201);
@@ -190,10 +204,10 @@ Reply ClientsApi::update(Request &r)
                       action == u"client.archived"_s   ? u"Archived the client %1"_s.arg(c.name)
                       : action == u"client.restored"_s ? u"Restored the client %1"_s.arg(c.name)
                                                        : u"Edited the client %1"_s.arg(c.name),
-                      c.id, changeOf(before.toJson(), c.toJson()));
+                      c.id, changeOf(sharedFields(before), sharedFields(c)));
     tx.commit();
     announce(c.id);
-    return Reply::json(c.toJson());
+    return Reply::json(shownTo(r.who(), c));
 }
 
 Reply ClientsApi::allAccounts(Request &r)

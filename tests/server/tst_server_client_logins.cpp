@@ -29,6 +29,7 @@ private:
         QString login;
     };
 
+    const QString agencyNote = u"Agency only: renewal at risk"_s;
     std::unique_ptr<LocalServer> m_server;
     Side m_own;
     Side m_other;
@@ -38,6 +39,7 @@ private:
     {
         Side s;
         s.client = m_server->addClient(name);
+        m_server->asOwner("PATCH", u"/api/clients/%1"_s.arg(s.client), QJsonObject{{u"notes"_s, agencyNote}});
         s.account = m_server
                         ->asOwner("POST", u"/api/clients/%1/accounts/dev"_s.arg(s.client),
                                   QJsonObject{{u"platform"_s, u"x"_s}, {u"handle"_s, handle}})
@@ -196,8 +198,8 @@ private Q_SLOTS:
                      qPrintable(u"%1 client: %2 %3"_s.arg(mine ? u"own"_s : u"other"_s)
                                     .arg(r.status)
                                     .arg(QString::fromUtf8(r.body))));
-            // Nothing of the other client comes back, whatever was asked.
-            for (const QString &foreign : {m_other.client, m_other.post, m_other.account, u"Harbour"_s})
+            // Nothing of the other client comes back, whatever was asked, nor the agency's notes.
+            for (const QString &foreign : {m_other.client, m_other.post, m_other.account, u"Harbour"_s, agencyNote})
                 QVERIFY2(!r.body.contains(foreign.toUtf8()), qPrintable(foreign));
         }
     }
