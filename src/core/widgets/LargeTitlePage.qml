@@ -12,8 +12,8 @@ Item {
     property alias actions: actionRow.data
     property Component header: null
     default property alias slivers: sliverColumn.data
-    property alias model: list.model
-    property alias delegate: list.delegate
+    property var model: null
+    property Component delegate: null
     readonly property alias flickable: list
 
     // Pull to refresh: set `refreshable`, handle `refresh`, and keep `refreshing` true until done.
@@ -27,6 +27,11 @@ Item {
     readonly property real titleBottom: largeTitle.y + largeTitle.height
     readonly property real collapse: Math.max(0, Math.min(1, (scrolled - titleBottom + barHeight + 12) / 12))
     readonly property real pullThreshold: 72
+    readonly property bool hasList: model !== null && model !== undefined
+    // The item of the list that holds the page's top. A page with a list keeps it in the list's
+    // header; a page without one keeps it in the list's only row, because an empty list goes back
+    // to its top whenever its header changes height, as a section does when it grows or shrinks.
+    property Item chromeHolder: null
 
     Rectangle {
         anchors.fill: parent
@@ -54,9 +59,17 @@ Item {
                 armed = true
         }
 
-        header: Item {
-            width: list.width
-            height: chrome.height
+        model: page.hasList ? page.model : 1
+        delegate: page.hasList ? page.delegate : holder
+        header: page.hasList ? holder : null
+
+        Component {
+            id: holder
+            Item {
+                width: list.width
+                height: chrome.height
+                Component.onCompleted: page.chromeHolder = this
+            }
         }
         footer: Item {
             width: list.width
@@ -67,7 +80,7 @@ Item {
         Column {
             id: chrome
             parent: list.contentItem
-            y: list.headerItem ? list.headerItem.y : 0
+            y: page.chromeHolder ? page.chromeHolder.y : 0
             width: list.width
 
             Item { width: 1; height: page.barHeight }

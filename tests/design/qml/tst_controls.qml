@@ -178,4 +178,32 @@ TestCase {
         verify(!item.running)
         Motion.reduced = false
     }
+
+    Component {
+        id: staticPage
+        LargeTitlePage {
+            width: 400
+            height: 300
+            title: "Client"
+            property alias growing: growing
+            Rectangle { width: 400; height: 600; color: "white" }
+            Rectangle { id: growing; width: 400; height: 400; color: "grey" }
+        }
+    }
+
+    // A section of a page without a list changing height (a link added or revoked) leaves the page
+    // where the person scrolled it, rather than taking them back to the top.
+    function test_staticPageKeepsItsPlaceWhenASectionResizes() {
+        const page = createTemporaryObject(staticPage, test)
+        const view = page.flickable
+        waitForRendering(page)
+        view.contentY = view.originY + 500
+        waitForRendering(page)
+        compare(page.scrolled, 500)
+        for (const height of [600, 200]) {
+            page.growing.height = height
+            waitForRendering(page)
+            compare(page.scrolled, 500, "after a section became " + height + " high")
+        }
+    }
 }
