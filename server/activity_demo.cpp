@@ -4,6 +4,7 @@
 #include "server/activity_demo.h"
 
 #include "server/activity.h"
+#include "server/costs.h"
 #include "server/posts.h"
 #include "server/store.h"
 #include "server/tables.h"
@@ -69,10 +70,12 @@ void plannedHistory(Tables &tables, const Actor &desk, const Actor &laptop, qint
             if (!account || account->platform != u"x"_s || t.status != u"published"_s)
                 continue;
             const QList<double> costs = xRequestCosts(t, p.caption);
-            for (double usd : costs)
+            for (double usd : costs) {
+                countXRequest(tables.store(), XRequest{at + 1000, p.clientId, account->id, account->handle, p.id, usd});
                 out->append({at + 1000, Actor::system(), u"cost.incurred"_s,
                              u"Paid X request for @%1: $%2"_s.arg(account->handle, QString::number(usd, 'f', 3)),
                              p.clientId, {}});
+            }
         }
     }
     const QList<Account> accounts = tables.accounts();
@@ -109,11 +112,10 @@ void seedDemoHistory(Store &store, ActivityLog &log, const QString &ownerId, qin
     Tables tables(store);
     const Actor desk = log.userActor(ownerId, u"Studio PC"_s, u"Windows 11"_s);
     const Actor laptop = log.userActor(ownerId, u"Laptop"_s, u"Windows 11"_s);
+    Store::Transaction tx(store);
     QList<Planned> planned;
     plannedHistory(tables, desk, laptop, now, &planned);
     std::stable_sort(planned.begin(), planned.end(), [](const Planned &a, const Planned &b) { return a.ts < b.ts; });
-
-    Store::Transaction tx(store);
     for (const Planned &e : std::as_const(planned))
         log.recordAt(e.ts, e.actor, e.action, e.summary, e.clientId, e.diff);
     const qint64 today = now - now % dayMs;

@@ -10,6 +10,7 @@
 #include "server/secrets.h"
 #include "server/store.h"
 #include "server/times.h"
+#include "server/workspace.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -94,11 +95,6 @@ bool Auth::ownerExists()
     return m_store.scalar(u"SELECT COUNT(*) FROM users WHERE role = 'owner'"_s).toInt() > 0;
 }
 
-QString Auth::workspaceName()
-{
-    const QVariant v = m_store.scalar(u"SELECT value FROM workspace WHERE key = 'name'"_s);
-    return v.isValid() ? v.toString() : u"My workspace"_s;
-}
 
 Caller Auth::authenticate(const Request &request)
 {
@@ -256,6 +252,17 @@ void Auth::endSession(const QString &sessionId, const QString &reason)
     m_events.closeSession(sessionId);
 }
 
+void Auth::endSessionsOf(const QString &userId, const QString &reason)
+{
+    QSqlQuery open =
+        m_store.exec(u"SELECT id FROM sessions WHERE user_id = ? AND ended_at IS NULL"_s, {userId});
+    QStringList ids;
+    while (open.next())
+        ids.append(open.value(0).toString());
+    for (const QString &session : std::as_const(ids))
+        endSession(session, reason);
+}
+
 Reply Auth::logout(Request &r)
 {
     endSession(r.who().sessionId, u"Signed out"_s);
@@ -271,7 +278,7 @@ Reply Auth::me(Request &r)
         me.clientId = c.clientId;
     me.name = c.name;
     me.email = c.email;
-    me.workspaceName = workspaceName();
+    me.workspaceName = workspaceName(m_store);
     // Only the owner runs the server itself (backups, log verification).
     me.isPlatform = c.role == u"owner"_s;
     return Reply::json(me.toJson());

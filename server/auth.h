@@ -29,10 +29,10 @@ public:
     // when the token's session was ended).
     Caller authenticate(const Request &request);
 
-    QString workspaceName();
-
     // Ends the session at once: its tokens are refused with "signed_out" and its event streams close.
     void endSession(const QString &sessionId, const QString &reason);
+    // Ends every open session of the user the same way.
+    void endSessionsOf(const QString &userId, const QString &reason);
 
 private:
     Reply status(Request &r);

@@ -22,15 +22,6 @@ namespace {
 constexpr qint64 inviteLifetimeMs = qint64(7) * 24 * 3600 * 1000;
 constexpr int maxName = 120;
 
-QString loginEmail(const QJsonObject &body)
-{
-    static const QRegularExpression address(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_s);
-    const QString email = requireString(body, u"email"_s).trimmed().toLower();
-    if (email.size() > 254 || !address.match(email).hasMatch())
-        fail(400, u"invalid_email"_s, u"Enter an e-mail address like name@example.com."_s);
-    return email;
-}
-
 QString passwordForm(const QString &page, const QString &email, const QString &error)
 {
     QString body = u"<p>Choose a password for <b>%1</b>. Then sign in to the Corvanel app with this e-mail "
@@ -97,6 +88,17 @@ Reply ClientUsersApi::list(Request &r)
     return Reply::json(out);
 }
 
+QString ClientUsersApi::unusedEmail(const QJsonObject &body)
+{
+    static const QRegularExpression address(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_s);
+    const QString email = requireString(body, u"email"_s).trimmed().toLower();
+    if (email.size() > 254 || !address.match(email).hasMatch())
+        fail(400, u"invalid_email"_s, u"Enter an e-mail address like name@example.com."_s);
+    if (m_store.scalar(u"SELECT 1 FROM users WHERE email = ?"_s, {email}).isValid())
+        fail(409, u"email_taken"_s, u"Someone with that e-mail can already sign in to this workspace."_s);
+    return email;
+}
+
 QString ClientUsersApi::newInvite(const QString &userId, const Request &r)
 {
     const QString token = randomToken();
@@ -112,12 +114,10 @@ Reply ClientUsersApi::invite(Request &r)
     if (!client)
         fail(404, u"not_found"_s, u"That client doesn't exist."_s);
     const QJsonObject body = jsonBody(r);
-    const QString email = loginEmail(body);
     const QString name = optionalString(body, u"name"_s).value_or(QString()).trimmed();
     if (name.size() > maxName)
         fail(400, u"invalid_field"_s, u"Names can be at most 120 characters long."_s);
-    if (m_store.scalar(u"SELECT 1 FROM users WHERE email = ?"_s, {email}).isValid())
-        fail(409, u"email_taken"_s, u"Someone with that e-mail can already sign in to this workspace."_s);
+    const QString email = unusedEmail(body);
 
     Store::Transaction tx(m_store);
     const QString userId = randomHex();
@@ -159,17 +159,6 @@ Reply ClientUsersApi::reinvite(Request &r)
     return Reply::json(QJsonObject{{u"invite_url"_s, url}});
 }
 
-void ClientUsersApi::endSessions(const QString &userId, const QString &reason)
-{
-    QSqlQuery open =
-        m_store.exec(u"SELECT id FROM sessions WHERE user_id = ? AND ended_at IS NULL"_s, {userId});
-    QStringList ids;
-    while (open.next())
-        ids.append(open.value(0).toString());
-    for (const QString &session : std::as_const(ids))
-        m_auth.endSession(session, reason);
-}
-
 Reply ClientUsersApi::turnOff(Request &r)
 {
     const Login login = clientLogin(r);
@@ -178,7 +167,7 @@ Reply ClientUsersApi::turnOff(Request &r)
                  {now(), login.id});
     m_store.exec(u"UPDATE invites SET used_at = ? WHERE user_id = ? AND used_at IS NULL"_s,
                  {now(), login.id});
-    endSessions(login.id, u"Login turned off"_s);
+    m_auth.endSessionsOf(login.id, u"Login turned off"_s);
     m_activity.record(Actor::of(r), u"login.disabled"_s, u"Turned off the login of %1"_s.arg(login.email),
                       login.clientId);
     tx.commit();
@@ -237,7 +226,7 @@ Reply ClientUsersApi::choosePassword(Request &r)
         return explanationPage(410, u"This link was already used"_s, u"Ask the agency for a new link."_s);
     m_store.exec(u"UPDATE users SET password_hash = ? WHERE id = ?"_s, {hashPassword(password), userId});
     // A new password through a new link signs out wherever the old one was used.
-    endSessions(userId, u"Password changed"_s);
+    m_auth.endSessionsOf(userId, u"Password changed"_s);
     const Actor actor = m_activity.userActor(userId, {}, {});
     m_activity.record(actor, u"auth.password_changed"_s,
                       u"%1 chose a password on the sign-in link"_s.arg(email), actor.clientId);

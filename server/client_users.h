@@ -27,6 +27,13 @@ public:
 
     void registerRoutes(Router &router);
 
+    // The body's "email", trimmed and in lower case: 400 unless it is an address, 409 "email_taken"
+    // when someone on this server already signs in with it.
+    QString unusedEmail(const QJsonObject &body);
+    // A new invitation link (7 days, once) for the person to choose a password; earlier unused ones
+    // stop working.
+    QString newInvite(const QString &userId, const Request &r);
+
 private:
     Reply list(Request &r);
     Reply invite(Request &r);
@@ -43,12 +50,9 @@ private:
     };
     // The client login named in the path; 404 for anyone else.
     Login clientLogin(const Request &r);
-    // A new invitation link for the login; earlier unused ones stop working.
-    QString newInvite(const QString &userId, const Request &r);
     // The invitation behind the page's token: the login's id and e-mail, or the page that explains why
     // there is none (404 unknown, 410 used, expired or turned off).
     std::variant<std::pair<QString, QString>, Reply> openInvite(const Request &r);
-    void endSessions(const QString &userId, const QString &reason);
     qint64 now() const;
 
     Store &m_store;

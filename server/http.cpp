@@ -115,12 +115,12 @@ QJsonObject jsonBody(const Request &request)
     return doc.object();
 }
 
-namespace {
-
-[[noreturn]] void wrongType(const QString &key, const QString &what)
+void invalidField(const QString &key, const QString &what)
 {
     fail(400, u"invalid_field"_s, u"The field \"%1\" must be %2."_s.arg(key, what));
 }
+
+namespace {
 
 [[noreturn]] void missing(const QString &key)
 {
@@ -135,7 +135,7 @@ QString requireString(const QJsonObject &body, const QString &key)
     if (v.isUndefined() || v.isNull())
         missing(key);
     if (!v.isString())
-        wrongType(key, u"text"_s);
+        invalidField(key, u"text"_s);
     return v.toString();
 }
 
@@ -145,7 +145,7 @@ std::optional<QString> optionalString(const QJsonObject &body, const QString &ke
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isString())
-        wrongType(key, u"text"_s);
+        invalidField(key, u"text"_s);
     return v.toString();
 }
 
@@ -156,7 +156,7 @@ qint64 requireInt(const QJsonObject &body, const QString &key)
         missing(key);
     const double d = v.toDouble();
     if (!v.isDouble() || d != double(qint64(d)))
-        wrongType(key, u"a whole number"_s);
+        invalidField(key, u"a whole number"_s);
     return qint64(d);
 }
 
@@ -166,7 +166,7 @@ std::optional<bool> optionalBool(const QJsonObject &body, const QString &key)
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isBool())
-        wrongType(key, u"true or false"_s);
+        invalidField(key, u"true or false"_s);
     return v.toBool();
 }
 
@@ -184,7 +184,7 @@ QJsonArray requireArray(const QJsonObject &body, const QString &key)
     if (v.isUndefined() || v.isNull())
         missing(key);
     if (!v.isArray())
-        wrongType(key, u"a list"_s);
+        invalidField(key, u"a list"_s);
     return v.toArray();
 }
 
@@ -194,7 +194,7 @@ std::optional<QJsonArray> optionalArray(const QJsonObject &body, const QString &
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isArray())
-        wrongType(key, u"a list"_s);
+        invalidField(key, u"a list"_s);
     return v.toArray();
 }
 

@@ -103,6 +103,8 @@ bool requireBool(const QJsonObject &body, const QString &key);
 QJsonArray requireArray(const QJsonObject &body, const QString &key);
 std::optional<QJsonArray> optionalArray(const QJsonObject &body, const QString &key);
 QJsonObject requireObjectElement(const QJsonValue &value, const QString &what);
+// Refuses with 400 "invalid_field": the field "key" must be `what` ("a whole number").
+[[noreturn]] void invalidField(const QString &key, const QString &what);
 
 // The largest JSON body accepted; anything bigger is refused before it is parsed.
 inline constexpr qsizetype maxJsonBody = 1024 * 1024;

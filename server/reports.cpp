@@ -7,6 +7,8 @@
 #include "server/store.h"
 #include "server/tables.h"
 #include "server/times.h"
+#include "server/workspace.h"
+#include "server/costs.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -15,6 +17,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QJsonArray>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +79,10 @@ void ReportsApi::registerRoutes(Router &router)
     router.add(M::Get, u"/api/reports/activity.csv"_s, Access::SignedIn, [this](Request &r) { return activityCsv(r); });
     router.add(M::Get, u"/api/reports/activity.pdf"_s, Access::SignedIn, [this](Request &r) { return activityPdf(r); });
     router.add(M::Get, u"/api/reports/sessions.csv"_s, Access::SignedIn, [this](Request &r) { return sessionsCsv(r); });
+    // Staff only, as the whole /api/reports/costs family is (router.cpp).
+    router.add(M::Get, u"/api/reports/costs"_s, Access::SignedIn, [this](Request &r) { return costs(r); });
+    router.add(M::Get, u"/api/reports/costs.csv"_s, Access::SignedIn, [this](Request &r) { return costsCsv(r); });
+    router.add(M::Get, u"/api/reports/costs.pdf"_s, Access::SignedIn, [this](Request &r) { return costsPdf(r); });
 }
 
 ReportsApi::Period ReportsApi::period(const Request &r)
@@ -129,28 +138,28 @@ Reply ReportsApi::activityCsv(Request &r)
     return download(csvTable(activityRows(period(r))), "text/csv; charset=utf-8", u"work-log.csv"_s);
 }
 
-Reply ReportsApi::activityPdf(Request &r)
-{
-    const Period p = period(r);
-    const QList<QStringList> rows = activityRows(p);
-    QString workspace = m_store.scalar(u"SELECT value FROM workspace WHERE key = 'name'"_s).toString();
-    if (workspace.isEmpty())
-        workspace = u"My workspace"_s;
-    QString zone = m_store.scalar(u"SELECT value FROM workspace WHERE key = 'timezone'"_s).toString();
-    if (!isZoneName(zone))
-        zone = u"UTC"_s;
-    const auto client = p.clientId.isEmpty() ? std::nullopt : m_tables.client(p.clientId);
-    const auto local = [&zone](qint64 ms, const QString &pattern) {
-        return inZone(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), zone).toString(pattern);
-    };
+namespace {
 
+// A titled table on A4 pages: the lines under the title on the first page, the column heads on every
+// page, each cell cut to one line, and "Page N of M" at the foot.
+struct PdfTable
+{
+    QString title;
+    QStringList lines;
+    QList<double> columns; // each column's left edge, in points; the last takes what is left
+    QStringList heads;
+    QList<QStringList> rows;
+};
+
+QByteArray tablePdf(const PdfTable &t)
+{
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter pdf(&buffer);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                   QPageLayout::Millimeter));
     pdf.setResolution(72); // one unit a point
-    pdf.setTitle(u"Work log"_s);
+    pdf.setTitle(t.title);
     pdf.setCreator(u"Corvanel"_s);
 
     QPainter painter(&pdf);
@@ -163,13 +172,11 @@ Reply ReportsApi::activityPdf(Request &r)
     title.setPixelSize(18);
     title.setBold(true);
     const double rowHeight = 14;
-    const double headerHeight = 92;
+    const double headerHeight = 48 + 12 * double(t.lines.size());
     const double footerHeight = 20;
     const int perPage = std::max(1, int((pdf.height() - headerHeight - footerHeight) / rowHeight));
-    const qsizetype entries = rows.size() - 1;
+    const qsizetype entries = t.rows.size();
     const int pages = std::max<int>(1, int((entries + perPage - 1) / perPage));
-    // Time, who, action, summary: the summary takes what the others leave.
-    const QList<double> columns{0, 92, 200, 320};
 
     for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
         if (pageIndex > 0)
@@ -178,15 +185,10 @@ Reply ReportsApi::activityPdf(Request &r)
         painter.setPen(Qt::black);
         if (pageIndex == 0) {
             painter.setFont(title);
-            painter.drawText(QRectF(0, y, width, 24), Qt::AlignLeft | Qt::AlignVCenter, u"Work log"_s);
+            painter.drawText(QRectF(0, y, width, 24), Qt::AlignLeft | Qt::AlignVCenter, t.title);
             y += 28;
             painter.setFont(body);
-            const QStringList lines{
-                u"Workspace: "_s + workspace,
-                u"Client: "_s + (client ? client->name : u"All clients"_s),
-                u"Period: %1 to %2 (%3)"_s.arg(local(p.from, u"yyyy-MM-dd HH:mm"_s), local(p.to, u"yyyy-MM-dd HH:mm"_s), zone),
-                u"%1 entries"_s.arg(entries)};
-            for (const QString &line : lines) {
+            for (const QString &line : t.lines) {
                 painter.drawText(QRectF(0, y, width, 12), Qt::AlignLeft | Qt::AlignVCenter, line);
                 y += 12;
             }
@@ -195,21 +197,19 @@ Reply ReportsApi::activityPdf(Request &r)
             y = headerHeight - rowHeight - 6;
         }
         painter.setFont(bold);
-        const QStringList heads{u"Time"_s, u"Who"_s, u"Action"_s, u"Summary"_s};
-        for (int c = 0; c < heads.size(); ++c)
-            painter.drawText(QRectF(columns[c], y, 200, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, heads[c]);
+        for (int c = 0; c < t.heads.size(); ++c)
+            painter.drawText(QRectF(t.columns[c], y, 200, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, t.heads[c]);
         y += rowHeight;
         painter.drawLine(QPointF(0, y), QPointF(width, y));
         y = std::max(y, headerHeight);
 
         painter.setFont(body);
         const QFontMetricsF metrics(body, &pdf);
-        for (qsizetype i = 1 + qsizetype(pageIndex) * perPage; i <= entries && i <= qsizetype(pageIndex + 1) * perPage; ++i) {
-            const QStringList &row = rows[i];
-            const QStringList cells{local(parseInstant(row[0]).value_or(0), u"yyyy-MM-dd HH:mm"_s), row[2], row[5], row[6]};
-            for (int c = 0; c < cells.size(); ++c) {
-                const double right = c + 1 < columns.size() ? columns[c + 1] - 6 : width;
-                const QRectF cell(columns[c], y, right - columns[c], rowHeight);
+        for (qsizetype i = qsizetype(pageIndex) * perPage; i < entries && i < qsizetype(pageIndex + 1) * perPage; ++i) {
+            const QStringList &cells = t.rows[i];
+            for (int c = 0; c < cells.size() && c < t.columns.size(); ++c) {
+                const double right = c + 1 < t.columns.size() ? t.columns[c + 1] - 6 : width;
+                const QRectF cell(t.columns[c], y, right - t.columns[c], rowHeight);
                 painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(cells[c], Qt::ElideRight, cell.width()));
             }
             y += rowHeight;
@@ -219,7 +219,34 @@ Reply ReportsApi::activityPdf(Request &r)
                          u"Page %1 of %2"_s.arg(pageIndex + 1).arg(pages));
     }
     painter.end();
-    return download(buffer.data(), "application/pdf", u"work-log.pdf"_s);
+    return buffer.data();
+}
+
+} // namespace
+
+Reply ReportsApi::activityPdf(Request &r)
+{
+    const Period p = period(r);
+    const QList<QStringList> rows = activityRows(p);
+    const QString zone = workspaceZone(m_store);
+    const auto client = p.clientId.isEmpty() ? std::nullopt : m_tables.client(p.clientId);
+    const auto local = [&zone](qint64 ms, const QString &pattern) {
+        return inZone(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), zone).toString(pattern);
+    };
+    PdfTable table{u"Work log"_s,
+                   {u"Workspace: "_s + workspaceName(m_store),
+                    u"Client: "_s + (client ? client->name : u"All clients"_s),
+                    u"Period: %1 to %2 (%3)"_s.arg(local(p.from, u"yyyy-MM-dd HH:mm"_s), local(p.to, u"yyyy-MM-dd HH:mm"_s), zone),
+                    u"%1 entries"_s.arg(rows.size() - 1)},
+                   // Time, who, action, summary: the summary takes what the others leave.
+                   {0, 92, 200, 320},
+                   {u"Time"_s, u"Who"_s, u"Action"_s, u"Summary"_s},
+                   {}};
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList &row = rows[i];
+        table.rows.append({local(parseInstant(row[0]).value_or(0), u"yyyy-MM-dd HH:mm"_s), row[2], row[5], row[6]});
+    }
+    return download(tablePdf(table), "application/pdf", u"work-log.pdf"_s);
 }
 
 Reply ReportsApi::sessionsCsv(Request &r)
@@ -243,6 +270,133 @@ Reply ReportsApi::sessionsCsv(Request &r)
                          QString::number(s.activeMs() / 1000)});
     }
     return download(csvTable(rows), "text/csv; charset=utf-8", u"sessions.csv"_s);
+}
+
+ReportsApi::Month ReportsApi::month(const Request &r)
+{
+    const QString zone = workspaceZone(m_store);
+    Month m;
+    m.zone = zone;
+    static const QRegularExpression pattern(u"^\\d{4}-\\d{2}$"_s);
+    const auto text = r.queryValue(u"month"_s);
+    const QDate today = dateInZone(m_clock.now().toMSecsSinceEpoch(), zone);
+    const QDate first = text ? QDate::fromString(*text + u"-01"_s, u"yyyy-MM-dd"_s) : QDate(today.year(), today.month(), 1);
+    if ((text && !pattern.match(*text).hasMatch()) || !first.isValid())
+        fail(400, u"invalid_query"_s, u"\"month\" must be a month like 2026-03."_s);
+    const QDate next = first.addMonths(1);
+    // The month's bounds are midnights in the workspace's zone, as the people billing read them.
+    m.key = first.toString(u"yyyy-MM"_s);
+    m.from = fromZone(zone, first.year(), first.month(), 1, 0, 0).toMSecsSinceEpoch();
+    m.to = fromZone(zone, next.year(), next.month(), 1, 0, 0).toMSecsSinceEpoch();
+    m.title = QLocale(QLocale::English, QLocale::UnitedStates).toString(first, u"MMMM yyyy"_s);
+    const QString client = r.queryValue(u"client_id"_s).value_or(QString());
+    if (!client.isEmpty()) {
+        const auto found = m_tables.client(client);
+        if (!found)
+            fail(404, u"not_found"_s, u"That client doesn't exist."_s);
+        m.clientId = found->id;
+        m.clientName = found->name;
+    }
+    return m;
+}
+
+namespace {
+
+QString amountText(qint64 thousandths)
+{
+    return QString::number(usdOf(thousandths), 'f', 3);
+}
+
+} // namespace
+
+Reply ReportsApi::costs(Request &r)
+{
+    const Month m = month(r);
+    const QList<AccountCost> lines = accountCosts(m_store, m.from, m.to, m.clientId);
+    QJsonArray clients;
+    QJsonObject client;
+    QJsonArray accounts;
+    qint64 clientTotal = 0, clientRequests = 0, total = 0;
+    const auto closeClient = [&] {
+        if (client.isEmpty())
+            return;
+        client.insert(u"requests"_s, clientRequests);
+        client.insert(u"total_usd"_s, usdOf(clientTotal));
+        client.insert(u"accounts"_s, accounts);
+        clients.append(client);
+    };
+    for (const AccountCost &a : lines) {
+        if (client.value(u"client_id"_s).toString() != a.clientId) {
+            closeClient();
+            client = QJsonObject{{u"client_id"_s, a.clientId}, {u"name"_s, a.clientName}};
+            accounts = QJsonArray();
+            clientTotal = clientRequests = 0;
+        }
+        accounts.append(QJsonObject{{u"account_id"_s, a.accountId},
+                                    {u"handle"_s, a.handle},
+                                    {u"requests"_s, a.requests},
+                                    {u"total_usd"_s, usdOf(a.thousandths)}});
+        clientTotal += a.thousandths;
+        clientRequests += a.requests;
+        total += a.thousandths;
+    }
+    closeClient();
+    return Reply::json(QJsonObject{{u"month"_s, m.key},
+                                   {u"timezone"_s, m.zone},
+                                   {u"total_usd"_s, usdOf(total)},
+                                   {u"clients"_s, clients}});
+}
+
+QList<QStringList> ReportsApi::costRows(const Month &m)
+{
+    const QList<AccountCost> lines = accountCosts(m_store, m.from, m.to, m.clientId);
+    QList<QStringList> rows;
+    qint64 requests = 0, total = 0;
+    for (const AccountCost &a : lines) {
+        // The bare handle: a cell starting with "@" would be kept from running as a formula with a "'".
+        rows.append({a.clientName, a.handle, QString::number(a.requests), amountText(a.thousandths)});
+        requests += a.requests;
+        total += a.thousandths;
+    }
+    rows.append({m.clientId.isEmpty() ? u"All clients"_s : m.clientName, u"Total"_s, QString::number(requests),
+                 amountText(total)});
+    return rows;
+}
+
+QString ReportsApi::costFileName(const Month &m, const QString &extension)
+{
+    return u"costs-%1.%2"_s.arg(m.key, extension);
+}
+
+Reply ReportsApi::costsCsv(Request &r)
+{
+    const Month m = month(r);
+    QList<QStringList> rows{{u"Month"_s, u"Client"_s, u"Account"_s, u"Requests"_s, u"Amount (USD)"_s}};
+    const QList<QStringList> body = costRows(m);
+    for (const QStringList &row : body)
+        rows.append(QStringList{m.key} + row);
+    return download(csvTable(rows), "text/csv; charset=utf-8", costFileName(m, u"csv"_s));
+}
+
+Reply ReportsApi::costsPdf(Request &r)
+{
+    const Month m = month(r);
+    QList<QStringList> rows = costRows(m);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + 1 < rows.size())
+            rows[i][1] = u"@"_s + rows[i][1];
+        rows[i][3] = u"$"_s + rows[i][3];
+    }
+    const QStringList &totals = rows.last();
+    const PdfTable table{u"X costs"_s,
+                         {u"Workspace: "_s + workspaceName(m_store),
+                          u"Client: "_s + (m.clientId.isEmpty() ? u"All clients"_s : m.clientName),
+                          u"Month: %1 (%2)"_s.arg(m.title, m.zone),
+                          u"%1 paid X requests, %2 in all (estimated from X's pay-per-use prices)"_s.arg(totals[2], totals[3])},
+                         {0, 180, 330, 420},
+                         {u"Client"_s, u"Account"_s, u"Requests"_s, u"Amount"_s},
+                         rows};
+    return download(tablePdf(table), "application/pdf", costFileName(m, u"pdf"_s));
 }
 
 } // namespace corvanel::server

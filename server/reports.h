@@ -23,7 +23,7 @@ class Tables;
 QByteArray csvTable(const QList<QStringList> &rows);
 
 // The reports: the work log (the activity entries) as CSV or as a paged PDF, and the presence
-// sessions as CSV, over a period of at most a year.
+// sessions as CSV, over a period of at most a year; the month's X costs per client and account.
 class ReportsApi
 {
 public:
@@ -45,6 +45,26 @@ private:
     Reply activityCsv(Request &r);
     Reply activityPdf(Request &r);
     Reply sessionsCsv(Request &r);
+
+    // A calendar month of the X costs report, bounded by midnights in the workspace's zone, and the
+    // client asked for (none: every client).
+    struct Month
+    {
+        QString key; // "yyyy-MM"
+        qint64 from = 0;
+        qint64 to = 0; // the next month's start
+        QString zone;
+        QString title; // "March 2026"
+        QString clientId;
+        QString clientName;
+    };
+    Month month(const Request &r);
+    // Client, handle, requests, amount per account, then the total; amounts in dollars, 3 decimals.
+    QList<QStringList> costRows(const Month &m);
+    static QString costFileName(const Month &m, const QString &extension);
+    Reply costs(Request &r);
+    Reply costsCsv(Request &r);
+    Reply costsPdf(Request &r);
 
     Store &m_store;
     Tables &m_tables;

@@ -15,7 +15,8 @@ const QStringList staffOnlyUnderClient{u"users"_s};
 bool isStaffOnly(const QStringList &pattern, const QString &text)
 {
     for (const QString &prefix : staffOnly) {
-        if (text == prefix || text.startsWith(prefix + u'/'))
+        // "/api/reports/costs.csv" belongs to "/api/reports/costs" as much as a path below it does.
+        if (text == prefix || text.startsWith(prefix + u'/') || text.startsWith(prefix + u'.'))
             return true;
     }
     return pattern.size() >= 4 && pattern[1] == u"clients"_s && staffOnlyUnderClient.contains(pattern[3]);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/models.h"
 #include "server/activity.h"
+#include "server/costs.h"
 #include "server/posts.h"
 #include "server/store.h"
 #include "server/events.h"
@@ -91,10 +92,12 @@ void Scheduler::store(Post &post, qint64 now, const QString &action, const QStri
     m_tables.savePost(post);
     m_activity.record(Actor::system(), action, summary, post.clientId,
                       changeOf(before ? postFields(*before) : QJsonObject(), postFields(post)));
-    for (const Cost &c : costs)
+    for (const Cost &c : costs) {
+        countXRequest(m_tables.store(), XRequest{now, post.clientId, c.accountId, c.handle, post.id, c.usd});
         m_activity.record(Actor::system(), u"cost.incurred"_s,
                           u"Paid X request for @%1: $%2"_s.arg(c.handle, QString::number(c.usd, 'f', 3)),
                           post.clientId, {});
+    }
     tx.commit();
     m_events.publish(u"post.updated"_s, QJsonObject{{u"id"_s, post.id}}, post.clientId);
 }
@@ -142,7 +145,7 @@ void Scheduler::publish(Post &post, qint64 now)
             if (account->platform == u"x"_s) {
                 const QList<double> requests = xRequestCosts(t, post.caption);
                 for (double usd : requests)
-                    costs.append(Cost{account->handle, usd});
+                    costs.append(Cost{account->id, account->handle, usd});
             }
             if (!platforms.contains(account->platformName()))
                 platforms.append(account->platformName());

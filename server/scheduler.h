@@ -44,6 +44,7 @@ private:
     // Saves the post's new state and records it in the log as `action`, in one transaction.
     struct Cost
     {
+        QString accountId;
         QString handle;
         double usd;
     };

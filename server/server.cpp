@@ -18,6 +18,7 @@
 #include "server/share_links.h"
 #include "server/store.h"
 #include "server/tables.h"
+#include "server/workspace.h"
 
 #include <QElapsedTimer>
 #include <QHttpServerResponder>
@@ -97,6 +98,8 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     m_links->registerRoutes(m_router);
     m_clientUsers = std::make_unique<ClientUsersApi>(*m_store, *m_tables, m_clock, *m_auth, *m_activity);
     m_clientUsers->registerRoutes(m_router);
+    m_workspace = std::make_unique<WorkspaceApi>(*m_store, m_clock, *m_auth, *m_clientUsers, *m_activity);
+    m_workspace->registerRoutes(m_router);
 
     // Which client each addressed record belongs to: a client login reaches only its own client's.
     // Lists choose their client from the query instead (Caller::listScope).

@@ -29,6 +29,7 @@ class Scheduler;
 class ShareLinksApi;
 class Store;
 class Tables;
+class WorkspaceApi;
 
 // The stand-in Corvanel server: one process answering the program's JSON API, its event stream,
 // stored media and the small pages that stand in for outside sign-in services. It always runs in
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<InboxApi> m_inbox;
     std::unique_ptr<ShareLinksApi> m_links;
     std::unique_ptr<ClientUsersApi> m_clientUsers;
+    std::unique_ptr<WorkspaceApi> m_workspace;
     std::unique_ptr<IdempotencyKeys> m_keys;
     QTimer m_retention;
     quint16 m_port = 0;

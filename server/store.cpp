@@ -105,6 +105,15 @@ CREATE TABLE invites (
 CREATE INDEX invites_user ON invites(user_id);
 ALTER TABLE users ADD COLUMN disabled_at INTEGER;
 )",
+    // Each person's own defaults, and every paid X request of the dry-run publisher, in thousandths of
+    // a dollar so that a month's sums are exact.
+    R"(ALTER TABLE users ADD COLUMN digest_hour INTEGER;
+ALTER TABLE users ADD COLUMN location_tracking INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE x_requests (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, client_id TEXT NOT NULL,
+    account_id TEXT NOT NULL, handle TEXT NOT NULL, post_id TEXT NOT NULL, usd_thousandths INTEGER NOT NULL);
+CREATE INDEX x_requests_at ON x_requests(at, client_id);
+)",
 };
 
 } // namespace

@@ -215,6 +215,8 @@ private Q_SLOTS:
         QTest::newRow("settings") << u"/api/settings"_s << u"/api/settings"_s << 403;
         QTest::newRow("backup") << u"/api/backup"_s << u"/api/backup"_s << 403;
         QTest::newRow("costs") << u"/api/reports/costs"_s << u"/api/reports/costs"_s << 403;
+        QTest::newRow("costs as CSV") << u"/api/reports/costs.csv"_s << u"/api/reports/costs.csv"_s << 403;
+        QTest::newRow("costs as PDF") << u"/api/reports/costs.pdf"_s << u"/api/reports/costs.pdf"_s << 403;
         QTest::newRow("a client's logins")
             << u"/api/clients/{id}/users"_s << u"/api/clients/c1/users"_s << 403;
         QTest::newRow("other reports") << u"/api/reports/posts"_s << u"/api/reports/posts"_s << 200;
