@@ -405,6 +405,49 @@ QtObject {
         activityLiveSteps()
         inboxSteps()
         clientSteps()
+        settingsSteps()
+    }
+
+    // The settings as the owner: the theme changed from the page, the workspace renamed (the signed-in
+    // user's record follows), the database backed up through the save dialog (the harness checks the
+    // file), and another device of the same user signed out from the sessions page (the harness opened
+    // that session and checks that it has ended).
+    function settingsSteps() {
+        const renamed = "Renamed by the end-to-end run"
+        step("settings: Ctrl+, opens the page", () => log("request: key ctrl+comma"),
+             () => AppState.router.location === "/settings" && find("Appearance") !== null, 20000)
+        step("settings: dark theme", () => chooseSegment("Dark"),
+             () => AppState.settings.themeMode === "dark" && Theme.dark)
+        step("settings: light theme", () => chooseSegment("Light"),
+             () => AppState.settings.themeMode === "light" && !Theme.dark)
+        step("settings: the team", null, () => find("Rename") !== null, 20000)
+        step("settings: rename the workspace", () => tap("Rename"), () => find("Rename workspace") !== null)
+        step("settings: the new name", () => {
+            // The field, not the tile's "Workspace name" line under the current name.
+            const field = findAll(rootItem(), "Workspace name", []).filter(i => i.placeholderText !== undefined)[0]
+            field.forceActiveFocus()
+            field.text = "  " + renamed + "  "
+            tapLast("OK")
+        }, () => Feedback.noticeMessage === "Renamed" && AppState.me.workspaceName === renamed
+                 && find(renamed + ", Workspace name") !== null, 20000)
+        step("settings: back up", () => tap("Back up database"),
+             () => findObject(rootItem(), "fileNameTextField") !== null && dialogButton(rootItem()) !== null, 30000)
+        step("settings: save the backup", () => dialogButton(rootItem()).clicked(),
+             () => Feedback.noticeMessage === "Backup saved", 30000)
+        step("settings: the backup is whole", () => log("request: check-backup"), () => driver.waited >= 500)
+        step("settings: another device signs in", () => log("request: second-device"), () => driver.waited >= 1000)
+        step("settings: the sessions", () => tap("Sessions & devices"),
+             () => findPrefix(rootItem(), "Second laptop, ") !== null && findPrefix(rootItem(), "Linux app (this device)") !== null,
+             20000)
+        step("settings: sign the other device out", () => {
+            const tile = findPrefix(rootItem(), "Second laptop, ")
+            press(findAll(tile, "Sign out", [])[0])
+        }, () => {
+            const tile = findPrefix(rootItem(), "Second laptop, ")
+            return tile !== null && findAll(tile, "Sign out", []).length === 0
+        }, 20000)
+        step("settings: that device is signed out", () => log("request: check-second-signed-out"),
+             () => driver.waited >= 500)
     }
 
     // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
@@ -572,6 +615,7 @@ QtObject {
             inboxScreenshots()
             clientsScreenshots()
             activityScreenshots()
+            settingsScreenshots()
         }, () => !pause)
     }
 
@@ -704,6 +748,29 @@ QtObject {
         step("open presence", () => press(findPrefix(rootItem(), "Online now")),
              () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
         step("shoot presence", () => shoot("presence"), () => !pause)
+    }
+    // The settings page as the owner, wide (top and end) and narrow, the digest sheet, and the sessions.
+    function settingsScreenshots() {
+        step("settings: the page at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/settings")
+        }, () => find("Rename") !== null && find("Daily digest") !== null && driver.waited >= 1500, 20000)
+        step("settings: shoot the top", () => shoot("settings-1200"), () => !pause)
+        step("settings: the end", () => scrollTo(need("Sync now")), () => true)
+        settledShot("settings-1200-end")
+        step("settings: narrow", () => {
+            window.width = 600
+            scrollTo(need("Appearance"))
+        }, () => true)
+        settledShot("settings-600")
+        step("settings: the digest sheet", () => tap("Daily digest"), () => find("Send the daily digest at") !== null)
+        settledShot("settings-digest-600")
+        step("settings: close the sheet", () => tapLast("Cancel"), () => find("Send the daily digest at") === null)
+        step("settings: the sessions", () => AppState.router.push("/settings/sessions"),
+             () => find("Signed in") !== null && driver.waited >= 1000, 20000)
+        settledShot("sessions-600")
+        step("settings: the sessions wide", () => { window.width = 1200 }, () => true)
+        settledShot("sessions-1200")
     }
     function inboxRow() {
         return findPrefix(rootItem(), "Comment from") || findPrefix(rootItem(), "Message from")

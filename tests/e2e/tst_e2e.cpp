@@ -51,6 +51,53 @@ QJsonObject serverThreadOf(const QString &baseUrl, const QString &author)
     return {};
 }
 
+// The requests of the settings steps (driver.qml's settingsSteps): a second device of the owner
+// signs in, the backup saved in the documents folder is a whole database, and the second device's
+// session has been ended from the program.
+struct SettingsRequests
+{
+    QString baseUrl;
+    QString documents;
+    QString secondToken;
+    int checked = 0;
+
+    static bool isOne(const QString &line)
+    {
+        return line.endsWith(u"E2E request: second-device"_s) || line.endsWith(u"E2E request: check-backup"_s)
+               || line.endsWith(u"E2E request: check-second-signed-out"_s);
+    }
+
+    void answer(const QString &line)
+    {
+        if (line.endsWith(u"second-device"_s)) {
+            const QByteArray login =
+                QJsonDocument(QJsonObject{{u"password"_s, ownerPassword}}).toJson(QJsonDocument::Compact);
+            const corvanel::test::HttpResult session = corvanel::test::httpRequest(
+                "POST", baseUrl + u"/api/auth/login"_s, login, {}, {{"X-Tamvo-Device", "Second laptop"}});
+            QCOMPARE(session.status, 200);
+            secondToken = session.json().value(u"access_token"_s).toString();
+            QVERIFY(!secondToken.isEmpty());
+        } else if (line.endsWith(u"check-backup"_s)) {
+            const QStringList saved =
+                QDir(documents).entryList({u"tamvo-backup-*.db"_s}, QDir::Files);
+            QCOMPARE(saved.size(), 1);
+            QProcess sqlite;
+            sqlite.start(u"sqlite3"_s, {QDir(documents).filePath(saved.first()),
+                                        u"PRAGMA integrity_check; SELECT count(*) > 0 FROM sessions;"_s});
+            QVERIFY(sqlite.waitForFinished(30000));
+            QCOMPARE(sqlite.exitCode(), 0);
+            QCOMPARE(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(), u"ok\n1"_s);
+            ++checked;
+        } else {
+            const corvanel::test::HttpResult me =
+                corvanel::test::httpRequest("GET", baseUrl + u"/api/auth/me"_s, {}, secondToken);
+            QCOMPARE(me.status, 401);
+            QCOMPARE(me.json().value(u"error"_s).toObject().value(u"code"_s).toString(), u"signed_out"_s);
+            ++checked;
+        }
+    }
+};
+
 } // namespace
 
 // The real program against the real stand-in server on an X display: first start, owner set-up,
@@ -58,7 +105,8 @@ QJsonObject serverThreadOf(const QString &baseUrl, const QString &author)
 // and queued, and, while the server is away, the offline pill, a post changed at once, and the unsent
 // post restored and queued, each kept pending until the server is back and has it; then an inbox
 // conversation labelled, answered and marked handled by keys, and a client made with a zone and
-// posting times, given a dry-run account and archived. The window is
+// posting times, given a dry-run account and archived; last the settings: the theme, the workspace
+// renamed, the database backed up and another device signed out. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -100,6 +148,7 @@ private Q_SLOTS:
                    QString::fromUtf16(corvanel::build::defaultServer), u"--e2e-photo"_s, QUrl::fromLocalFile(photo).toString()});
         QVERIFY(app.waitForStarted());
 
+        SettingsRequests settings{server.baseUrl(), documents};
         QStringList log;
         bool done = false;
         int postsChecked = 0;
@@ -161,6 +210,10 @@ private Q_SLOTS:
                     QCOMPARE(text.exitCode(), 0);
                     QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"Work log"_s));
                     ++exportsChecked;
+                } else if (SettingsRequests::isOne(line)) {
+                    settings.answer(line);
+                    if (QTest::currentTestFailed())
+                        return;
                 } else if (line.endsWith(u"E2E done"_s)) {
                     done = true;
                 }
@@ -177,6 +230,8 @@ private Q_SLOTS:
         QCOMPARE(postsChecked, 3);
         QCOMPARE(threadsChecked, 1);
         QCOMPARE(exportsChecked, 1);
+        // The backup and the device signed out from the sessions page.
+        QCOMPARE(settings.checked, 2);
     }
 };
 

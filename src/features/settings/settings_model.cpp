@@ -12,6 +12,8 @@
 #include "state/router.h"
 #include "state/server_info.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -298,15 +300,14 @@ void TeamModel::rename(const QString &answer)
 {
     const QString name = settings::askAnswer(answer);
     if (!name.isEmpty())
-        runDetached(act("PATCH", u"/api/workspace"_s, {{u"name"_s, name}}, u"Renamed"_s));
+        runDetached(actWithNotice("PATCH", u"/api/workspace"_s, {{u"name"_s, name}}, u"Renamed"_s));
 }
 
 void TeamModel::invite(const QString &answer)
 {
     const QString email = settings::askAnswer(answer);
     if (!email.isEmpty())
-        runDetached(act("POST", u"/api/workspace/members"_s, {{u"email"_s, email}, {u"role"_s, u"member"_s}},
-                        u"Invited. Ask them to sign in with "_s + email + u"."_s));
+        runDetached(inviteMember(email));
 }
 
 void TeamModel::remove(const QString &memberId, const QString &email)
@@ -316,32 +317,55 @@ void TeamModel::remove(const QString &memberId, const QString &email)
         u"Remove"_s, u"They are signed out everywhere and lose access to this workspace."_s,
         u"Remove "_s + email + u"?"_s, [self, memberId](bool confirmed) {
             if (confirmed && self)
-                runDetached(self->act("DELETE", u"/api/workspace/members/"_s + memberId, {}, u"Removed"_s));
+                runDetached(self->actWithNotice("DELETE", u"/api/workspace/members/"_s + memberId, {}, u"Removed"_s));
         });
 }
 
-QCoro::Task<> TeamModel::act(QByteArray verb, QString path, QJsonObject body, QString success)
+QCoro::Task<std::optional<QJsonObject>> TeamModel::act(QByteArray verb, QString path, QJsonObject body)
 {
     QPointer<TeamModel> self(this);
     AppState &state = m_state;
+    QJsonValue answer;
     try {
         if (verb == "PATCH")
-            co_await state.api().patch(path, body);
+            answer = co_await state.api().patch(path, body);
         else if (verb == "POST")
-            co_await state.api().post(path, body);
+            answer = co_await state.api().post(path, body);
         else
-            co_await state.api().deleteResource(path);
+            answer = co_await state.api().deleteResource(path);
     } catch (const ApiException &e) {
         if (self)
             showError(e.message());
-        co_return;
+        co_return std::nullopt;
     }
     // The signed-in user carries the workspace's name, so it is read again with the team.
     state.me()->reread();
     if (!self)
-        co_return;
+        co_return std::nullopt;
     reload();
-    Feedback::instance()->showNotice(success);
+    co_return answer.toObject();
+}
+
+QCoro::Task<> TeamModel::actWithNotice(QByteArray verb, QString path, QJsonObject body, QString success)
+{
+    if (co_await act(verb, path, body))
+        Feedback::instance()->showNotice(success);
+}
+
+QCoro::Task<> TeamModel::inviteMember(QString email)
+{
+    const QJsonObject body{{u"email"_s, email}, {u"role"_s, u"member"_s}};
+    const std::optional<QJsonObject> answer = co_await act("POST", u"/api/workspace/members"_s, body);
+    if (!answer)
+        co_return;
+    const QString message = u"Invited. Ask them to sign in with "_s + email + u"."_s;
+    // The server may hand out a one-time invitation page rather than mail it; the owner passes it on.
+    const QString link = answer->value(u"invite_url"_s).toString();
+    if (link.isEmpty())
+        Feedback::instance()->showNotice(message);
+    else
+        Feedback::instance()->showNotice(message, u"Copy link"_s,
+                                         [link] { QGuiApplication::clipboard()->setText(link); });
 }
 
 // ---- SessionsModel

@@ -149,7 +149,12 @@ Q_SIGNALS:
 private:
     void reload();
     QCoro::Task<> load(LatestCall::Ticket ticket);
-    QCoro::Task<> act(QByteArray verb, QString path, QJsonObject body, QString success);
+    // Sends a change; on success the team and the signed-in user are read again and the answer is
+    // returned, on a refusal its message shows while the section is there. None when it failed or the
+    // section has gone.
+    QCoro::Task<std::optional<QJsonObject>> act(QByteArray verb, QString path, QJsonObject body);
+    QCoro::Task<> actWithNotice(QByteArray verb, QString path, QJsonObject body, QString success);
+    QCoro::Task<> inviteMember(QString email);
 
     AppState &m_state;
     std::optional<QJsonObject> m_workspace;
