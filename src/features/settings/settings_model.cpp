@@ -131,7 +131,8 @@ QCoro::Task<> SettingsModel::loadDefaults(LatestCall::Ticket ticket)
 {
     std::optional<QJsonObject> read;
     try {
-        read = (co_await m_state.api().get(u"/api/settings"_s)).toObject();
+        const QJsonValue answer = co_await m_state.api().get(u"/api/settings"_s);
+        read = answer.toObject();
     } catch (const ApiException &) {
         // The section stays on its placeholder; there is nothing to say.
     }
@@ -178,7 +179,8 @@ QCoro::Task<> SettingsModel::runVerify()
     QPointer<SettingsModel> self(this);
     QJsonObject answer;
     try {
-        answer = (co_await m_state.api().post(u"/api/activity/verify"_s)).toObject();
+        const QJsonValue reply = co_await m_state.api().post(u"/api/activity/verify"_s);
+        answer = reply.toObject();
     } catch (const ApiException &e) {
         if (self)
             showError(e.message());
@@ -281,7 +283,8 @@ QCoro::Task<> TeamModel::load(LatestCall::Ticket ticket)
     std::optional<QJsonObject> read;
     QString error;
     try {
-        read = (co_await m_state.api().get(u"/api/workspace"_s)).toObject();
+        const QJsonValue answer = co_await m_state.api().get(u"/api/workspace"_s);
+        read = answer.toObject();
     } catch (const ApiException &e) {
         error = e.message();
     }
@@ -348,7 +351,8 @@ QCoro::Task<std::optional<QJsonObject>> TeamModel::act(QByteArray verb, QString 
 
 QCoro::Task<> TeamModel::actWithNotice(QByteArray verb, QString path, QJsonObject body, QString success)
 {
-    if (co_await act(verb, path, body))
+    const std::optional<QJsonObject> answer = co_await act(verb, path, body);
+    if (answer)
         Feedback::instance()->showNotice(success);
 }
 
