@@ -627,7 +627,8 @@ QtObject {
         if (!area)
             throw new Error("not inside a scrolling area")
         const y = item.mapToItem(area.contentItem, 0, 0).y
-        area.contentY = Math.max(0, Math.min(area.contentHeight - area.height, y - 16))
+        // A list with a header starts above 0 (originY): the range is measured from there.
+        area.contentY = Math.max(area.originY, Math.min(area.originY + area.contentHeight - area.height, y - 16))
     }
 
     // A shot once what is on screen has settled.

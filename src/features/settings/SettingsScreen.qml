@@ -50,7 +50,7 @@ LargeTitlePage {
         Tile {
             title: "Dry run is on"
             subtitle: "The server logs what it would post but never contacts Instagram or X."
-            leading: Component { TileIcon { name: "lab_flask"; color: Theme.colors.info } }
+            leading: Component { TileIcon { name: "eyedropper_halffull"; color: Theme.colors.info } }
         }
     }
 

@@ -106,7 +106,7 @@ Member memberFrom(const QJsonObject &json)
     const QString name = json.value(u"name"_s).toString();
     const QString email = json.value(u"email"_s).toString();
     QStringList parts;
-    if (!name.isEmpty())
+    if (!name.isEmpty() && !email.isEmpty())
         parts.append(email);
     parts.append(json.value(u"role"_s).toString() == u"owner"_s ? u"Owner"_s : u"Member"_s);
     if (json.value(u"status"_s).toString() == u"invited"_s)

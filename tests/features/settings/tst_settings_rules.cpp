@@ -142,6 +142,10 @@ private Q_SLOTS:
                                                          {u"email"_s, u"bo@x.io"_s}, {u"role"_s, u"member"_s},
                                                          {u"status"_s, u"invited"_s}}
                                           << u"m2"_s << u"bo@x.io"_s << u"Member · invited, not signed in yet"_s;
+        // The owner made at set-up may have a name and no e-mail: the subtitle does not start with " · ".
+        QTest::newRow("name, no email") << QJsonObject{{u"id"_s, 1}, {u"name"_s, u"Owner"_s}, {u"email"_s, u""_s},
+                                                       {u"role"_s, u"owner"_s}}
+                                        << u"1"_s << u"Owner"_s << u"Owner"_s;
     }
     void members()
     {
