@@ -8,6 +8,8 @@ import Corvanel.State
 //   --e2e-shots DIR    take screenshots into DIR instead of the end-to-end checks
 //   --e2e-tag NAME     a suffix of the screenshot names (the theme)
 //   --e2e-photo URL    the file address of a picture to attach to the posts written in the composer
+//   --e2e-client EMAIL with --e2e-shots: sign in as that client login (the driver's password) and
+//                      take the settings page as it sees it
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
 QtObject {
@@ -773,6 +775,24 @@ QtObject {
         step("settings: the sessions wide", () => { window.width = 1200 }, () => true)
         settledShot("sessions-1200")
     }
+    // The settings page of a client login, wide and narrow.
+    function clientLoginScreenshots() {
+        signInSteps()
+        step("sign in as the client login", () => {
+            type("Email", arg("--e2e-client"))
+            type("Password", password)
+            enter("Password")
+        }, () => AppState.me.isClient, 20000)
+        step("settings: the client's page at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/settings")
+        }, () => find("Signed in as") !== null && driver.waited >= 1500, 20000)
+        step("settings: shoot the client's page", () => shoot("settings-client-1200"), () => !pause)
+        step("settings: the client's page narrow", () => { window.width = 600 }, () => true)
+        settledShot("settings-client-600")
+        step("settings: change password", () => tap("Change password"), () => find("Current password") !== null)
+        settledShot("settings-client-password")
+    }
     function inboxRow() {
         return findPrefix(rootItem(), "Comment from") || findPrefix(rootItem(), "Message from")
     }
@@ -836,7 +856,9 @@ QtObject {
     Component.onCompleted: {
         window.width = 1200
         window.height = 800
-        if (shots !== "")
+        if (shots !== "" && arg("--e2e-client") !== "")
+            clientLoginScreenshots()
+        else if (shots !== "")
             screenshots()
         else
             endToEnd()

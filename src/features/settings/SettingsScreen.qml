@@ -45,7 +45,7 @@ LargeTitlePage {
     Item { width: page.width; height: 16 }
 
     GroupedSection {
-        visible: settings.dryRun
+        visible: settings.showsDryRun
         width: page.width
         Tile {
             title: "Dry run is on"

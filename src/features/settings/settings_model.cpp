@@ -41,6 +41,7 @@ SettingsModel::SettingsModel(QObject *parent)
     info.fetch();
     connect(m_state.me(), &MeNotifier::changed, this, [this] {
         Q_EMIT sectionsChanged();
+        Q_EMIT serverInfoChanged();
         readDefaults();
     });
     connect(m_state.repository(), &Repository::onlineChanged, this, &SettingsModel::onlineChanged);
@@ -55,9 +56,9 @@ settings::Sections SettingsModel::sections() const
     return settings::sectionsFor(me.value().has_value(), me.role(), me.isPlatform());
 }
 
-bool SettingsModel::dryRun() const
+bool SettingsModel::showsDryRun() const
 {
-    return ServerInfo::of(m_state).dryRun();
+    return sections().dryRunWarning && ServerInfo::of(m_state).dryRun();
 }
 
 QString SettingsModel::versionLine() const

@@ -27,7 +27,8 @@ class SettingsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool dryRun READ dryRun NOTIFY serverInfoChanged)
+    // The server runs dry and the user is staff.
+    Q_PROPERTY(bool showsDryRun READ showsDryRun NOTIFY serverInfoChanged)
     Q_PROPERTY(QString versionLine READ versionLine NOTIFY serverInfoChanged)
     Q_PROPERTY(bool showsSignedInAs READ showsSignedInAs NOTIFY sectionsChanged)
     Q_PROPERTY(bool showsTeam READ showsTeam NOTIFY sectionsChanged)
@@ -55,7 +56,7 @@ class SettingsModel : public QObject
 public:
     explicit SettingsModel(QObject *parent = nullptr);
 
-    bool dryRun() const;
+    bool showsDryRun() const;
     QString versionLine() const;
     bool showsSignedInAs() const { return sections().signedInAs; }
     bool showsTeam() const { return sections().team; }

@@ -10,6 +10,7 @@ Sections sectionsFor(bool meLoaded, const QString &role, bool isPlatform)
 {
     const bool staff = !meLoaded || role != u"client"_s;
     Sections s;
+    s.dryRunWarning = staff;
     s.signedInAs = !staff;
     s.team = staff;
     s.workspaceLinks = staff;

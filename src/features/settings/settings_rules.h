@@ -14,6 +14,8 @@ namespace corvanel::settings {
 // Which sections of the settings page a user sees. Appearance, sync and signing out are for everyone.
 struct Sections
 {
+    // The dry-run warning, when the server runs dry: it concerns those who publish for the clients.
+    bool dryRunWarning = false;
     bool signedInAs = false;
     bool team = false;
     bool workspaceLinks = false;

@@ -14,16 +14,16 @@ class TestSettingsRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Columns: signed in as, team, workspace links, defaults, data, backup and verify.
+    // Columns: dry-run warning, signed in as, team, workspace links, defaults, data, backup and verify.
     void sections_data()
     {
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("platform");
         QTest::addColumn<Sections>("expected");
-        const Sections platformStaff{false, true, true, true, true, true};
-        const Sections otherStaff{false, true, true, true, true, false};
-        const Sections client{true, false, false, false, false, false};
+        const Sections platformStaff{true, false, true, true, true, true, true};
+        const Sections otherStaff{true, false, true, true, true, true, false};
+        const Sections client{false, true, false, false, false, false, false};
         QTest::newRow("owner, platform") << true << u"owner"_s << true << platformStaff;
         QTest::newRow("owner, not platform") << true << u"owner"_s << false << otherStaff;
         QTest::newRow("member, platform") << true << u"member"_s << true << platformStaff;
