@@ -4,7 +4,7 @@
 # with a caption and media at 1200 and 600, per-account options, a thread, the previews, issues in the
 # footer, the media library and the date sheet), the posts (each segment, a row swiped open, a post in the side pane at 1500 and as a page at 900),
 # the clients page, a client's page and the client editor, and the inbox (to do, a conversation,
-# handled, and at 600 wide).
+# handled, and at 600 wide), and the costs page (a month with spend, an empty month, and at 600 wide).
 # Runs the real program against a demo stand-in server on a virtual X display, with a fresh cache
 # and an in-memory keyring each time; the steps are in tests/e2e/driver.qml.
 set -euo pipefail

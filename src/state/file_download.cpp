@@ -1,9 +1,9 @@
 #include "state/file_download.h"
 
+#include "core/chosen_file.h"
 #include "core/debug_console.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -51,8 +51,7 @@ QCoro::Task<> FileDownload::fetch(QString path, ApiQuery query, QString name, La
 
 bool FileDownload::save(const QUrl &file)
 {
-    QSaveFile out(file.isLocalFile() || !file.scheme().isEmpty() ? file.toLocalFile() : file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(m_file) != m_file.size() || !out.commit()) {
+    if (!writeChosenFile(file, m_file)) {
         Q_EMIT failed(u"Couldn't save the file. Choose another folder."_s);
         return false;
     }

@@ -28,8 +28,8 @@ public:
     // Fetches `path`; `ready` asks for the save dialog with `suggestedName` in the documents folder,
     // `failed` carries the message. Does nothing while a download runs.
     Q_INVOKABLE void start(const QString &path, const QVariantMap &query, const QString &suggestedName);
-    // Writes the fetched file where the dialog chose: a file address, or a path without a scheme (what
-    // Qt's own save dialog gives for a typed name). False with `failed` when it cannot be written.
+    // Writes the fetched file where the dialog chose (writeChosenFile). False with `failed` when it
+    // cannot be written.
     Q_INVOKABLE bool save(const QUrl &file);
     // The person closed the dialog (saved or not): the download is over and its bytes are dropped.
     Q_INVOKABLE void finish();

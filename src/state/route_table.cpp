@@ -37,7 +37,7 @@ constexpr std::array rows{
              L("The client's accounts, logins and share links."),
              L("qrc:/Corvanel/Clients/ClientDetailScreen.qml"), L("clientId")},
     RouteRow{P::Costs, L("/settings/costs"), 4, L("Costs"), L("money_dollar_circle"), noIcon,
-             L("What publishing and checks have cost."), section, L()},
+             L("What publishing and checks have cost."), L("qrc:/Corvanel/Costs/CostsScreen.qml"), L()},
     RouteRow{P::Sessions, L("/settings/sessions"), 4, L("Sessions"), L("device_laptop"), noIcon,
              L("The devices signed in to the workspace."),
              L("qrc:/Corvanel/Settings/SessionsScreen.qml"), L()},

@@ -615,6 +615,7 @@ QtObject {
             composerShots()
             postsScreenshots()
             inboxScreenshots()
+            costsScreenshots()
             clientsScreenshots()
             activityScreenshots()
             settingsScreenshots()
@@ -809,6 +810,21 @@ QtObject {
         settledShot("inbox-handled")
         step("the inbox at 600", () => { window.width = 600; chooseSegment("To do") }, () => inboxRow() !== null)
         settledShot("inbox-600")
+    }
+    function costsScreenshots() {
+        step("the costs at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/settings/costs")
+        }, () => find("X API spend this month (estimated)") !== null && find("Spend per client") !== null, 20000)
+        settledShot("costs")
+        step("three months back", () => { tap("Previous month"); tap("Previous month"); tap("Previous month") },
+             () => find("No spend this month") !== null, 20000)
+        settledShot("costs-empty")
+        step("back to now at 600", () => {
+            window.width = 600
+            tap("Next month"); tap("Next month"); tap("Next month")
+        }, () => find("Spend per client") !== null)
+        settledShot("costs-600")
     }
     function findSwipe(item) {
         let r = item

@@ -99,7 +99,6 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("properties");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("backLabel");
-        const QString section = u"qrc:/Corvanel/Shell/SectionPage.qml"_s;
         QTest::newRow("calendar") << u"/calendar"_s << u"qrc:/Corvanel/Calendar/CalendarScreen.qml"_s
                                   << QVariantMap{} << u"Calendar"_s << QString();
         QTest::newRow("posts") << u"/posts"_s << u"qrc:/Corvanel/Posts/PostsScreen.qml"_s << QVariantMap{}
@@ -108,7 +107,7 @@ private Q_SLOTS:
                                  << QVariantMap{} << u"Clients"_s << u"Settings"_s;
         QTest::newRow("client") << u"/settings/clients/c1"_s << u"qrc:/Corvanel/Clients/ClientDetailScreen.qml"_s
                                 << QVariantMap{{u"clientId"_s, u"c1"_s}} << u"Client"_s << u"Clients"_s;
-        QTest::newRow("costs") << u"/settings/costs"_s << section << QVariantMap{{u"path"_s, u"/settings/costs"_s}}
+        QTest::newRow("costs") << u"/settings/costs"_s << u"qrc:/Corvanel/Costs/CostsScreen.qml"_s << QVariantMap{}
                                << u"Costs"_s << u"Settings"_s;
         QTest::newRow("post page") << u"/post/p9"_s << u"qrc:/Corvanel/Posts/PostDetail.qml"_s
                                    << QVariantMap{{u"postId"_s, u"p9"_s}} << u"Post"_s << QString();
