@@ -6,7 +6,7 @@ import Corvanel.Design
 // text when "OK" (or Enter) was pressed; the caller trims it and does nothing with a blank one.
 Dialog {
     id: dialog
-    property string placeholder
+    property string hint
     property bool email: false
     signal answered(string text)
 
@@ -37,9 +37,9 @@ Dialog {
         TextField {
             id: field
             width: parent.width
-            placeholderText: dialog.placeholder
+            placeholderText: dialog.hint
             inputMethodHints: Qt.ImhNoPredictiveText | (dialog.email ? Qt.ImhEmailCharactersOnly : Qt.ImhNone)
-            Accessible.name: dialog.placeholder
+            Accessible.name: dialog.hint
             onAccepted: ok.clicked()
         }
         Row {

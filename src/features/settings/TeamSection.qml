@@ -14,13 +14,13 @@ GroupedSection {
     AskDialog {
         id: renameDialog
         title: "Rename workspace"
-        placeholder: "Workspace name"
+        hint: "Workspace name"
         onAnswered: (text) => team.rename(text)
     }
     AskDialog {
         id: inviteDialog
         title: "Invite a teammate"
-        placeholder: "Their email"
+        hint: "Their email"
         email: true
         onAnswered: (text) => team.invite(text)
     }

@@ -135,7 +135,7 @@ QCoro::Task<> SettingsModel::loadDefaults(LatestCall::Ticket ticket)
         const QJsonValue answer = co_await m_state.api().get(u"/api/settings"_s);
         read = answer.toObject();
     } catch (const ApiException &) {
-        // The section stays on its placeholder; there is nothing to say.
+        // The section keeps its skeleton; there is nothing to say.
     }
     if (!ticket || !read)
         co_return;
