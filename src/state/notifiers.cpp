@@ -131,6 +131,13 @@ void MeNotifier::rebuild()
     runDetached(load(ticket));
 }
 
+void MeNotifier::reread()
+{
+    if (!m_state.auth()->signedIn())
+        return;
+    runDetached(refresh(m_latest.start(this)));
+}
+
 QCoro::Task<> MeNotifier::load(LatestCall::Ticket ticket)
 {
     std::optional<Me> cached;

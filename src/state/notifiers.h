@@ -86,6 +86,10 @@ public:
     bool isPlatform() const { return m_value && m_value->isPlatform; }
     bool isClient() const { return m_value && m_value->isClient(); }
 
+    // Asks the server again after a change it holds (a renamed workspace); the user on show stays
+    // until the answer replaces it.
+    void reread();
+
 Q_SIGNALS:
     void changed();
 

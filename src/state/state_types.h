@@ -8,6 +8,7 @@
 #include "state/record_models.h"
 #include "state/navigator.h"
 #include "state/router.h"
+#include "state/file_download.h"
 #include "data/repository.h"
 
 #include <QQmlEngine>
@@ -69,6 +70,14 @@ struct SelectedPostNotifierForeign
     QML_FOREIGN(corvanel::SelectedPostNotifier)
     QML_NAMED_ELEMENT(SelectedPostNotifier)
     QML_UNCREATABLE("Read it from AppState.")
+};
+
+struct FileDownloadForeign
+{
+    Q_GADGET
+    QML_FOREIGN(corvanel::FileDownload)
+    QML_NAMED_ELEMENT(FileDownload)
+    QML_UNCREATABLE("Read it from the model that fetches the file.")
 };
 
 struct RouterForeign

@@ -14,6 +14,8 @@ import Corvanel.State
 //   --e2e-run calendar-frames  the calendar paged for bench/calendar_frames.sh
 //   --e2e-run client-login  a client's own login signs in (--e2e-email, --e2e-password) and checks
 //                      that only its client (--e2e-client, the name) shows
+//   --e2e-email EMAIL  with --e2e-shots: sign in as that client login (--e2e-password) and take the
+//                      settings page as it sees it
 // It reports on the console: "E2E step: …", "E2E request: …" (for the harness), "E2E done" or
 // "E2E failed: …", and ends the program with 0 or 1.
 QtObject {
@@ -412,6 +414,7 @@ QtObject {
         inboxSteps()
         clientSteps()
         bulkSteps()
+        settingsSteps()
     }
 
     // --- The bulk scheduler -----------------------------------------------------------------------
@@ -726,6 +729,48 @@ QtObject {
         return item
     }
 
+    // The settings as the owner: the theme changed from the page, the workspace renamed (the signed-in
+    // user's record follows), the database backed up through the save dialog (the harness checks the
+    // file), and another device of the same user signed out from the sessions page (the harness opened
+    // that session and checks that it has ended).
+    function settingsSteps() {
+        const renamed = "Renamed by the end-to-end run"
+        step("settings: Ctrl+, opens the page", () => log("request: key ctrl+comma"),
+             () => AppState.router.location === "/settings" && find("Appearance") !== null, 20000)
+        step("settings: dark theme", () => chooseSegment("Dark"),
+             () => AppState.settings.themeMode === "dark" && Theme.dark)
+        step("settings: light theme", () => chooseSegment("Light"),
+             () => AppState.settings.themeMode === "light" && !Theme.dark)
+        step("settings: the team", null, () => find("Rename") !== null, 20000)
+        step("settings: rename the workspace", () => tap("Rename"), () => find("Rename workspace") !== null)
+        step("settings: the new name", () => {
+            // The field, not the tile's "Workspace name" line under the current name.
+            const field = findAll(rootItem(), "Workspace name", []).filter(i => i.placeholderText !== undefined)[0]
+            field.forceActiveFocus()
+            field.text = "  " + renamed + "  "
+            tapLast("OK")
+        }, () => Feedback.noticeMessage === "Renamed" && AppState.me.workspaceName === renamed
+                 && find(renamed + ", Workspace name") !== null, 20000)
+        step("settings: back up", () => tap("Back up database"),
+             () => findObject(rootItem(), "fileNameTextField") !== null && dialogButton(rootItem()) !== null, 30000)
+        step("settings: save the backup", () => dialogButton(rootItem()).clicked(),
+             () => Feedback.noticeMessage === "Backup saved", 30000)
+        step("settings: the backup is whole", () => log("request: check-backup"), () => driver.waited >= 500)
+        step("settings: another device signs in", () => log("request: second-device"), () => driver.waited >= 1000)
+        step("settings: the sessions", () => tap("Sessions & devices"),
+             () => findPrefix(rootItem(), "Second laptop, ") !== null && findPrefix(rootItem(), "Linux app (this device)") !== null,
+             20000)
+        step("settings: sign the other device out", () => {
+            const tile = findPrefix(rootItem(), "Second laptop, ")
+            press(findAll(tile, "Sign out", [])[0])
+        }, () => {
+            const tile = findPrefix(rootItem(), "Second laptop, ")
+            return tile !== null && findAll(tile, "Sign out", []).length === 0
+        }, 20000)
+        step("settings: that device is signed out", () => log("request: check-second-signed-out"),
+             () => driver.waited >= 500)
+    }
+
     // The open threads "All" counts, read from its pill ("All, 39 to do"); -1 before the counts.
     function openCount() {
         const pill = findPrefix(rootItem(), "All, ")
@@ -876,16 +921,22 @@ QtObject {
     }
 
     // --- A client's own login (--e2e-run client-login) -----------------------------------------
-    // Signs in with the person's e-mail and password (--e2e-email, --e2e-password) and sees only
-    // their client (--e2e-client): its posts, its page without the staff's parts, no "Add client".
-    function clientLoginEndToEnd() {
-        const client = arg("--e2e-client")
+    // The person signs in with their e-mail and password (--e2e-email, --e2e-password) and lands on
+    // the calendar.
+    function clientSignInSteps() {
         signInSteps()
         step("sign in as the client's person", () => {
             type("Email", arg("--e2e-email"))
             type("Password", arg("--e2e-password"))
             enter("Password")
         }, () => AppState.router.location === "/calendar" && AppState.me.isClient, 20000)
+    }
+
+    // Signs in with the person's e-mail and password (--e2e-email, --e2e-password) and sees only
+    // their client (--e2e-client): its posts, its page without the staff's parts, no "Add client".
+    function clientLoginEndToEnd() {
+        const client = arg("--e2e-client")
+        clientSignInSteps()
         step("only the own client is synced", null,
              () => AppState.clients.count === 1 && AppState.clients.get(0).name === client, 30000)
         step("the posts are the client's", () => AppState.router.go("/posts"), () => {
@@ -955,6 +1006,7 @@ QtObject {
             accessScreenshots()
             activityScreenshots()
             calendarScreenshots()
+            settingsScreenshots()
         }, () => !pause)
     }
 
@@ -967,8 +1019,8 @@ QtObject {
             throw new Error("not inside a scrolling area")
         // A list's content may start above 0 (a list whose page is its header begins at originY).
         const y = item.mapToItem(area.contentItem, 0, 0).y
-        const top = area.originY !== undefined ? area.originY : 0
-        area.contentY = Math.max(top, Math.min(top + area.contentHeight - area.height, y - 16))
+        // A list with a header starts above 0 (originY): the range is measured from there.
+        area.contentY = Math.max(area.originY, Math.min(area.originY + area.contentHeight - area.height, y - 16))
     }
 
     // A shot once what is on screen has settled.
@@ -1113,6 +1165,42 @@ QtObject {
              () => find("Last 7 days") !== null && driver.waited >= 1500, 20000)
         step("shoot presence", () => shoot("presence"), () => !pause)
     }
+    // The settings page as the owner, wide (top and end) and narrow, the digest sheet, and the sessions.
+    function settingsScreenshots() {
+        step("settings: the page at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/settings")
+        }, () => find("Rename") !== null && find("Daily digest") !== null && driver.waited >= 1500, 20000)
+        step("settings: shoot the top", () => shoot("settings-1200"), () => !pause)
+        step("settings: the end", () => scrollTo(need("Sync now")), () => true)
+        settledShot("settings-1200-end")
+        step("settings: narrow", () => {
+            window.width = 600
+            scrollTo(need("Appearance"))
+        }, () => true)
+        settledShot("settings-600")
+        step("settings: the digest sheet", () => tap("Daily digest"), () => find("Send the daily digest at") !== null)
+        settledShot("settings-digest-600")
+        step("settings: close the sheet", () => tapLast("Cancel"), () => find("Send the daily digest at") === null)
+        step("settings: the sessions", () => AppState.router.push("/settings/sessions"),
+             () => find("Signed in") !== null && driver.waited >= 1000, 20000)
+        settledShot("sessions-600")
+        step("settings: the sessions wide", () => { window.width = 1200 }, () => true)
+        settledShot("sessions-1200")
+    }
+    // The settings page of a client login, wide and narrow.
+    function clientLoginScreenshots() {
+        clientSignInSteps()
+        step("settings: the client's page at 1200", () => {
+            window.width = 1200
+            AppState.router.go("/settings")
+        }, () => find("Signed in as") !== null && driver.waited >= 1500, 20000)
+        step("settings: shoot the client's page", () => shoot("settings-client-1200"), () => !pause)
+        step("settings: the client's page narrow", () => { window.width = 600 }, () => true)
+        settledShot("settings-client-600")
+        step("settings: change password", () => tap("Change password"), () => find("Current password") !== null)
+        settledShot("settings-client-password")
+    }
     function inboxRow() {
         return findPrefix(rootItem(), "Comment from") || findPrefix(rootItem(), "Message from")
     }
@@ -1191,7 +1279,9 @@ QtObject {
     Component.onCompleted: {
         window.width = 1200
         window.height = 800
-        if (shots !== "")
+        if (shots !== "" && arg("--e2e-email") !== "")
+            clientLoginScreenshots()
+        else if (shots !== "")
             screenshots()
         else if (arg("--e2e-run") === "calendar")
             calendarSteps()

@@ -239,6 +239,53 @@ void followDriver(QProcess &app, const std::function<void(const QString &)> &ans
     QCOMPARE(app.exitCode(), 0);
 }
 
+// The requests of the settings steps (driver.qml's settingsSteps): a second device of the owner
+// signs in, the backup saved in the documents folder is a whole database, and the second device's
+// session has been ended from the program.
+struct SettingsRequests
+{
+    QString baseUrl;
+    QString documents;
+    QString secondToken;
+    int checked = 0;
+
+    static bool isOne(const QString &line)
+    {
+        return line.endsWith(u"E2E request: second-device"_s) || line.endsWith(u"E2E request: check-backup"_s)
+               || line.endsWith(u"E2E request: check-second-signed-out"_s);
+    }
+
+    void answer(const QString &line)
+    {
+        if (line.endsWith(u"second-device"_s)) {
+            const QByteArray login =
+                QJsonDocument(QJsonObject{{u"password"_s, ownerPassword}}).toJson(QJsonDocument::Compact);
+            const corvanel::test::HttpResult session = corvanel::test::httpRequest(
+                "POST", baseUrl + u"/api/auth/login"_s, login, {}, {{"X-Tamvo-Device", "Second laptop"}});
+            QCOMPARE(session.status, 200);
+            secondToken = session.json().value(u"access_token"_s).toString();
+            QVERIFY(!secondToken.isEmpty());
+        } else if (line.endsWith(u"check-backup"_s)) {
+            const QStringList saved =
+                QDir(documents).entryList({u"tamvo-backup-*.db"_s}, QDir::Files);
+            QCOMPARE(saved.size(), 1);
+            QProcess sqlite;
+            sqlite.start(u"sqlite3"_s, {QDir(documents).filePath(saved.first()),
+                                        u"PRAGMA integrity_check; SELECT count(*) > 0 FROM sessions;"_s});
+            QVERIFY(sqlite.waitForFinished(30000));
+            QCOMPARE(sqlite.exitCode(), 0);
+            QCOMPARE(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(), u"ok\n1"_s);
+            ++checked;
+        } else {
+            const corvanel::test::HttpResult me =
+                corvanel::test::httpRequest("GET", baseUrl + u"/api/auth/me"_s, {}, secondToken);
+            QCOMPARE(me.status, 401);
+            QCOMPARE(me.json().value(u"error"_s).toObject().value(u"code"_s).toString(), u"signed_out"_s);
+            ++checked;
+        }
+    }
+};
+
 } // namespace
 
 // The real program against the real stand-in server on an X display: first start, owner set-up,
@@ -247,7 +294,8 @@ void followDriver(QProcess &app, const std::function<void(const QString &)> &ans
 // post restored and queued, each kept pending until the server is back and has it; then an inbox
 // conversation labelled, answered and marked handled by keys, and a client made with a zone and
 // posting times, given a dry-run account and archived; three pictures bulk-scheduled onto a client's
-// next free posting times. The window is
+// next free posting times; last the settings: the theme, the workspace renamed, the database backed
+// up and another device signed out. The window is
 // steered by tests/e2e/driver.qml; this side answers its requests for keys and for the server.
 class TestEndToEnd : public QObject
 {
@@ -277,6 +325,7 @@ private Q_SLOTS:
         int threadsChecked = 0;
         int exportsChecked = 0;
         int bulkChecked = 0;
+        SettingsRequests settings{server.baseUrl(), documents};
         followDriver(app, [&](const QString &line) {
             bool handled = false;
             answerCommonRequest(line, server, handled);
@@ -320,6 +369,8 @@ private Q_SLOTS:
                     bulkPostsOnNextFreeSlots(server.baseUrl(), words.at(3), words.mid(4).join(u' '));
                 QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
                 ++bulkChecked;
+            } else if (SettingsRequests::isOne(line)) {
+                settings.answer(line);
             }
         });
         if (QTest::currentTestFailed())
@@ -329,6 +380,8 @@ private Q_SLOTS:
         QCOMPARE(threadsChecked, 1);
         QCOMPARE(exportsChecked, 1);
         QCOMPARE(bulkChecked, 1);
+        // The backup and the device signed out from the sessions page.
+        QCOMPARE(settings.checked, 2);
     }
 
     // A person at one client, invited by the owner, chooses a password on the invitation page as a

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Corvanel.Design
 import Corvanel.Activity
 import Corvanel.State
@@ -16,28 +15,15 @@ AdaptiveSheet {
 
     ActivityExportModel {
         id: exporter
-        onReady: (folder, suggestedFile) => {
-            // The folder first: Qt's own dialog, where the platform has none, takes a suggested name
-            // only in the folder it shows.
-            saveDialog.currentFolder = folder
-            saveDialog.selectedFile = suggestedFile
-            saveDialog.open()
-        }
-        onFailed: (message) => { if (sheet.visible) Feedback.showNotice(message, true) }
     }
-    FileDialog {
-        id: saveDialog
-        fileMode: FileDialog.SaveFile
+    Connections {
+        target: exporter.download
+        function onFailed(message: string) { if (sheet.visible) Feedback.showNotice(message, true) }
+    }
+    SaveDialog {
+        download: exporter.download
         title: "Export"
-        onAccepted: {
-            exporter.save(selectedFile)
-            exporter.finish()
-            sheet.close()
-        }
-        onRejected: {
-            exporter.finish()
-            sheet.close()
-        }
+        onDone: sheet.close()
     }
 
     contentItem: Column {
@@ -80,7 +66,7 @@ AdaptiveSheet {
                 width: parent.width
                 expand: true
                 label: "Export"
-                loading: exporter.busy
+                loading: exporter.download.busy
                 onClicked: exporter.start()
             }
         }

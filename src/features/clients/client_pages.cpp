@@ -55,48 +55,6 @@ void reportUncaught(const std::exception &error)
 
 } // namespace
 
-// ---- ServerInfo
-
-ServerInfo::ServerInfo(AppState &state) : QObject(&state), m_state(state) {}
-
-ServerInfo &ServerInfo::of(AppState &state)
-{
-    // One per program state; a test's next state gets its own.
-    static QPointer<ServerInfo> info;
-    if (!info || info->parent() != &state)
-        info = new ServerInfo(state);
-    return *info;
-}
-
-void ServerInfo::fetch()
-{
-    if (m_asked)
-        return;
-    m_asked = true;
-    load();
-}
-
-QCoro::Task<> ServerInfo::load()
-{
-    QPointer<ServerInfo> self(this);
-    bool dryRun = false;
-    bool answered = false;
-    try {
-        const QJsonValue answer = co_await m_state.api().get(u"/api/health"_s);
-        dryRun = answer[u"dry_run"_s].toBool();
-        answered = true;
-    } catch (const std::exception &) {
-        // Without an answer the server counts as one that publishes for real.
-    }
-    if (!self)
-        co_return;
-    m_asked = answered;
-    if (dryRun != m_dryRun) {
-        m_dryRun = dryRun;
-        Q_EMIT changed();
-    }
-}
-
 // ---- ClientsScreenModel
 
 ClientsScreenModel::ClientsScreenModel(QObject *parent)

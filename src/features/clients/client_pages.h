@@ -2,6 +2,7 @@
 
 #include "features/clients/client_rules.h"
 #include "state/record_models.h"
+#include "state/server_info.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -23,31 +24,6 @@ class AppState;
 // account arrives with the live events. Failures show as error notices while `screen` is still there.
 QCoro::Task<> startAccountConnection(QPointer<QObject> screen, AppState &state, QString clientId,
                                      QString platform);
-
-// What the server says about itself, asked once per run: only whether it runs dry (publishes nothing
-// for real and accepts test accounts). Until it answers, and when it cannot, it does not run dry; a
-// failed ask is tried again by the next page that wants to know.
-class ServerInfo : public QObject
-{
-    Q_OBJECT
-
-public:
-    static ServerInfo &of(AppState &state);
-
-    bool dryRun() const { return m_dryRun; }
-    void fetch();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    explicit ServerInfo(AppState &state);
-    QCoro::Task<> load();
-
-    AppState &m_state;
-    bool m_dryRun = false;
-    bool m_asked = false;
-};
 
 // The clients page: the archived clients (the active ones come from the program's state) and how many
 // accounts each client has.

@@ -34,6 +34,8 @@ Item {
 
     Shortcut { sequences: ["Ctrl+N", "Meta+N"]; context: Qt.WindowShortcut; onActivated: shell._newPost() }
     Shortcut { sequences: ["Ctrl+K", "Meta+K"]; context: Qt.WindowShortcut; onActivated: AppState.navigator.showClientSwitcher() }
+    // The settings, as desktop programs open their preferences.
+    Shortcut { sequences: ["Ctrl+,", "Meta+,"]; context: Qt.WindowShortcut; onActivated: AppState.router.go("/settings") }
     Repeater {
         model: ShellRoutes.tabs.length
         Item {

@@ -174,8 +174,9 @@ private Q_SLOTS:
         ScriptedServer server;
         Api api(server.url());
         ActivityExportModel model(api.api, api.clock);
-        QSignalSpy failed(&model, &ActivityExportModel::failed);
-        QSignalSpy ready(&model, &ActivityExportModel::ready);
+        FileDownload &download = *model.download();
+        QSignalSpy failed(&download, &FileDownload::failed);
+        QSignalSpy ready(&download, &FileDownload::ready);
         model.open(u"c1"_s, u"Acme Foods"_s);
         model.setDays(90);
         server.enqueue(ScriptedServer::Answer{
@@ -183,12 +184,12 @@ private Q_SLOTS:
             u"/api/reports/activity.pdf"_s, 200});
         model.start();
         model.start();
-        QVERIFY(model.busy());
+        QVERIFY(download.busy());
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.first().first().toString(), u"Choose a period of at most one year."_s);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().query.queryItemValue(u"client_id"_s), u"c1"_s);
-        QVERIFY(!model.busy());
+        QVERIFY(!download.busy());
         QCOMPARE(model.days(), 90);
 
         server.enqueue(ScriptedServer::Answer{ScriptedServer::response(200, "%PDF-1.4 report", "application/pdf"),
@@ -203,15 +204,15 @@ private Q_SLOTS:
         const QString target = dir.filePath(u"log.pdf"_s);
         // A file address, and the bare path Qt's own save dialog gives for a typed name.
         const QString typed = dir.filePath(u"typed.pdf"_s);
-        QVERIFY(model.save(QUrl::fromLocalFile(target)));
-        QVERIFY(model.save(QUrl(typed)));
-        model.finish();
+        QVERIFY(download.save(QUrl::fromLocalFile(target)));
+        QVERIFY(download.save(QUrl(typed)));
+        download.finish();
         for (const QString &path : {target, typed}) {
             QFile written(path);
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), QByteArray("%PDF-1.4 report"));
         }
-        QVERIFY(!model.busy());
+        QVERIFY(!download.busy());
     }
 
     void timeline_data()
