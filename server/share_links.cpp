@@ -203,12 +203,14 @@ Reply ShareLinksApi::connectPage(Request &r)
     }
     if (!connected.isEmpty())
         body += u"<p class=\"meta\">Connected now: %1</p>"_s.arg(connected.join(u", "_s));
+    body += u"<div class=\"choices\">"_s;
     for (const auto &[platform, label] :
          {std::pair{u"instagram"_s, u"Connect Instagram"_s}, std::pair{u"x"_s, u"Connect X"_s}}) {
         body += uR"(<form method="post" action="%1">%2<input type="hidden" name="platform" value="%3">
 <button type="submit">%4</button></form>
 )"_s.arg(escaped(path), formTokenField(path), platform, label);
     }
+    body += u"</div>"_s;
     return Reply::html(htmlPage(u"Connect accounts"_s, u"Connect accounts for %1"_s.arg(client.name), body));
 }
 
@@ -237,7 +239,7 @@ Reply ShareLinksApi::startConnect(Request &r)
 QString ShareLinksApi::postCard(const Post &post, const Client &client, const QString &page)
 {
     const QDateTime when = post.scheduledAt->toDateTime();
-    QString card = u"<section class=\"post\"><div class=\"meta\">%1 · %2</div>"_s.arg(
+    QString card = u"<section class=\"post\"><div class=\"when\">%1</div><p class=\"meta\">%2</p>"_s.arg(
         escaped(formatWhen(when, client.timezone, m_clock.now())), escaped(accountsLine(m_tables, post)));
     QString thumbs;
     for (const PostMedia &m : post.media) {
@@ -250,13 +252,14 @@ QString ShareLinksApi::postCard(const Post &post, const Client &client, const QS
         card += u"<div class=\"thumbs\">%1</div>"_s.arg(thumbs);
     card += u"<p class=\"caption\">%1</p>"_s.arg(escaped(post.caption));
     if (post.approvalState != u"none"_s)
-        card += u"<p class=\"meta\">Your answer so far: %1</p>"_s.arg(
+        card += u"<p class=\"answer %1\">Your answer so far: %2</p>"_s.arg(
+            post.approvalState == u"approved"_s ? u"approved"_s : u"changes_requested"_s,
             post.approvalState == u"approved"_s ? u"Approved"_s : u"Changes requested"_s);
     card += uR"(<form method="post" action="%1">%2<input type="hidden" name="post_id" value="%3">
 <label for="comment-%3">Comment (needed to request changes)</label>
 <textarea id="comment-%3" name="comment" maxlength="2000"></textarea>
-<button type="submit" name="decision" value="approved">Approve</button>
-<button type="submit" name="decision" value="changes_requested" class="secondary">Request changes</button>
+<div class="actions"><button type="submit" name="decision" value="approved">Approve</button>
+<button type="submit" name="decision" value="changes_requested" class="secondary">Request changes</button></div>
 </form></section>
 )"_s.arg(escaped(page), formTokenField(page), escaped(post.id));
     return card;
@@ -268,7 +271,7 @@ QString ShareLinksApi::approvalBody(const Client &client, const QString &page, c
     QString body = u"<p>Upcoming posts for <b>%1</b>. Approve each one, or ask for changes with a comment. "
                    "Times are in %2.</p>"_s.arg(escaped(client.name), escaped(shortZone(client.timezone)));
     if (!notice.isEmpty())
-        body += u"<p class=\"%1\">%2</p>"_s.arg(failed ? u"error"_s : u"done"_s, escaped(notice));
+        body += u"<p class=\"notice %1\">%2</p>"_s.arg(failed ? u"error"_s : u"done"_s, escaped(notice));
     const QList<Post> posts = m_tables.posts(
         u"client_id = ? AND status = 'scheduled' AND scheduled_at >= ? ORDER BY scheduled_at, id LIMIT ?"_s,
         {client.id, now(), maxReviewedPosts});
@@ -276,7 +279,7 @@ QString ShareLinksApi::approvalBody(const Client &client, const QString &page, c
         body += u"<p class=\"meta\">There are no upcoming posts to review right now.</p>"_s;
     for (const Post &p : posts)
         body += postCard(p, client, page);
-    return htmlPage(u"Review posts"_s, u"Review posts for %1"_s.arg(client.name), body);
+    return htmlPage(u"Review posts"_s, u"Review posts for %1"_s.arg(client.name), body, PageWidth::Wide);
 }
 
 Reply ShareLinksApi::approvalPage(Request &r)
