@@ -50,13 +50,17 @@ client="$(api GET /api/clients | python3 -c 'import json, sys; print(json.load(s
 save() { curl -s "$@"; }
 handoff="$(api POST /api/auth/handoff "{\"challenge\": \"$(printf x | sha256sum | cut -c1-64)\"}" | field url)"
 save "$handoff" > "$work/handoff.html"
-save --data-urlencode "email=" --data-urlencode "password=wrong" "$handoff" > "$work/handoff-error.html"
-save --data-urlencode "email=" --data-urlencode "password=$password" "$handoff" > "$work/handoff-done.html"
+form_token="$(page_field "$work/handoff.html" form_token)"
+save --data-urlencode "form_token=$form_token" --data-urlencode "email=" --data-urlencode "password=wrong" \
+    "$handoff" > "$work/handoff-error.html"
+save --data-urlencode "form_token=$form_token" --data-urlencode "email=" --data-urlencode "password=$password" \
+    "$handoff" > "$work/handoff-done.html"
 
 authorize="$(api POST "/api/clients/$client/accounts/connect/instagram" | field authorize_url)"
 save "$authorize" > "$work/authorize.html"
-save --data-urlencode "handle=not a handle!" "$authorize" > "$work/authorize-error.html"
 form_token="$(page_field "$work/authorize.html" form_token)"
+save --data-urlencode "form_token=$form_token" --data-urlencode "handle=not a handle!" \
+    "$authorize" > "$work/authorize-error.html"
 save --data-urlencode "form_token=$form_token" --data-urlencode "handle=northwind.shots" \
     --data-urlencode "display_name=Northwind" "$authorize" > "$work/authorize-done.html"
 
@@ -86,7 +90,8 @@ save "$invite" > "$work/invite-used.html"
 save "$url/links/approval/unknown" > "$work/not-found.html"
 
 shoot() { # NAME ADDRESS
-    for theme in light:0 dark:1; do
+    # Chromium's preferredColorScheme: 0 is dark, 1 is light.
+    for theme in light:1 dark:0; do
         for width in 1200:1000 420:900; do
             "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars --disable-web-security \
                 --blink-settings="preferredColorScheme=${theme##*:}" \
@@ -100,7 +105,9 @@ for page in "$work"/*.html; do
     cp "$page" "$out/$name.html"
     # <base> makes the page's own addresses (pictures, fonts, form targets) point at the server.
     sed -i "s|<head>|<head><base href=\"$url/\">|" "$out/$name.html"
-    shoot "$name" "file://$out/$name.html"
+    # A decision's answer opens at the card of the post it was about, as the form's address asks.
+    case "$name" in approval-*) shoot "$name" "file://$out/$name.html#post-$post_id" ;;
+    *) shoot "$name" "file://$out/$name.html" ;; esac
 done
 ls "$out"
 echo "Page screenshots written to $out"

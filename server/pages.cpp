@@ -38,18 +38,20 @@ constexpr auto pageStyle = uR"css(
   --hairline: rgba(242, 238, 231, 0.2); --fill: rgba(242, 238, 231, 0.12); --accent: #FF5A36;
   --on-accent: #16140F; --success: #3FC266; --danger: #FF6A5E; } }
 * { box-sizing: border-box; }
+[hidden] { display: none !important; }
 body { font: 400 15px/20px "Schibsted Grotesk", system-ui, sans-serif; background: var(--background);
        color: var(--ink); margin: 0; padding: 24px 16px 40px; -webkit-text-size-adjust: 100%; }
 .frame { max-width: 460px; margin: 0 auto; }
 .frame.wide { max-width: 640px; }
 .brand { display: flex; align-items: center; gap: 8px; margin: 8px 4px 20px; }
-.mark { width: 28px; height: 28px; flex: none; }
+.mark { width: 28px; height: 28px; flex: none; border-radius: 23.5%; box-shadow: 0 0 0 1px var(--hairline); }
 .brand span { font-weight: 800; font-size: 20px; line-height: 1; letter-spacing: -0.9px; }
 main { background: var(--surface); border-radius: 20px; padding: 28px 24px;
        box-shadow: 0 0 0 0.5px var(--hairline); }
 h1 { font-size: 24px; line-height: 28px; font-weight: 800; letter-spacing: -0.96px; margin: 0 0 12px;
      overflow-wrap: anywhere; }
 p { margin: 0 0 14px; overflow-wrap: anywhere; }
+main > :last-child, .post > :last-child { margin-bottom: 0; }
 b { font-weight: 600; }
 a { color: var(--accent); font-weight: 600; }
 .code { font: 500 28px/1.3 "IBM Plex Mono", ui-monospace, monospace; letter-spacing: 4px;
@@ -60,7 +62,7 @@ label { display: block; margin: 16px 0 6px; font-size: 13px; line-height: 18px; 
 input, textarea { display: block; width: 100%; padding: 12px; font: inherit; font-size: 16px; color: var(--ink);
                   background: var(--fill); border: 0; border-radius: 12px; }
 input:focus, textarea:focus { outline: 1.5px solid var(--ink); }
-textarea { min-height: 72px; resize: vertical; }
+textarea { min-height: 56px; resize: vertical; }
 button { display: block; width: 100%; margin-top: 20px; padding: 12px 20px; font: inherit; font-weight: 600;
          border: 0; border-radius: 999px; background: var(--accent); color: var(--on-accent); cursor: pointer; }
 button:focus-visible { outline: 3px solid rgba(255, 90, 54, 0.35); outline-offset: 2px; }
@@ -69,7 +71,7 @@ button.secondary { background: var(--fill); color: var(--ink); }
 .choices button { margin: 0; }
 .actions { display: flex; flex-wrap: wrap; gap: 12px; margin-top: 16px; }
 .actions button { flex: 1 1 160px; width: auto; margin: 0; }
-.post { border-top: 0.5px solid var(--hairline); padding: 20px 0 4px; margin-top: 20px; }
+.post { border-top: 0.5px solid var(--hairline); padding-top: 20px; margin-top: 20px; scroll-margin-top: 16px; }
 .when { font-weight: 600; font-size: 17px; line-height: 22px; letter-spacing: -0.25px; }
 .meta { color: var(--ink2); font-size: 13px; line-height: 18px; margin: 2px 0 0; }
 .thumbs { display: flex; flex-wrap: wrap; gap: 8px; margin-top: 12px; }
@@ -80,10 +82,14 @@ button.secondary { background: var(--fill); color: var(--ink); }
           font-weight: 600; background: var(--fill); }
 .answer.approved { color: var(--success); }
 .answer.changes_requested { color: var(--danger); }
-.notice { padding: 12px 14px; border-radius: 12px; background: var(--fill); font-weight: 600; }
+.done, .error { padding: 10px 14px; border-radius: 12px; background: var(--fill); font-weight: 600; }
+.post .done, .post .error { margin: 12px 0 0; }
 .done { color: var(--success); }
 .error { color: var(--danger); }
 .note { color: var(--ink2); font-size: 13px; line-height: 18px; }
+form + .note { margin-top: 14px; }
+.accounts { margin: 4px 0 0; padding: 0; list-style: none; font-weight: 600; }
+.accounts li { padding: 6px 0; border-bottom: 0.5px solid var(--hairline); overflow-wrap: anywhere; }
 footer { color: var(--ink3); font-size: 12px; line-height: 16px; text-align: center; margin-top: 16px; }
 @media (max-width: 480px) { body { padding: 12px 10px 32px; } main { padding: 22px 18px; } }
 )css";

@@ -236,6 +236,8 @@ private Q_SLOTS:
         QTest::newRow("no form token") << u"approved"_s << QString() << false << false << 403;
         QTest::newRow("another client's post") << u"approved"_s << QString() << true << true << 409;
         QTest::newRow("unknown decision") << u"maybe"_s << QString() << true << false << 400;
+        QTest::newRow("comment too long")
+            << u"changes_requested"_s << u"<"_s.repeated(2001) << true << false << 400;
     }
     void approvalDecision()
     {
@@ -255,6 +257,14 @@ private Q_SLOTS:
             fields.append({u"form_token"_s, formTokenOf(page(link))});
         const HttpResult answer = post(link, formBody(fields));
         QCOMPARE(answer.status, status);
+        if (status == 400) {
+            // The refusal is said in the card of that post, and what was written stays for another try.
+            const qsizetype card = answer.body.indexOf("id=\"post-" + target.toUtf8() + '"');
+            QVERIFY(card >= 0);
+            QVERIFY(answer.body.indexOf("class=\"error\"", card) > card);
+            QVERIFY(answer.body.indexOf('>' + comment.trimmed().toHtmlEscaped().toUtf8() + "</textarea>", card) >
+                    card);
+        }
 
         const Post after = fetch(target);
         if (status != 200) {
