@@ -105,9 +105,7 @@ for page in "$work"/*.html; do
     cp "$page" "$out/$name.html"
     # <base> makes the page's own addresses (pictures, fonts, form targets) point at the server.
     sed -i "s|<head>|<head><base href=\"$url/\">|" "$out/$name.html"
-    # A decision's answer opens at the card of the post it was about, as the form's address asks.
-    case "$name" in approval-*) shoot "$name" "file://$out/$name.html#post-$post_id" ;;
-    *) shoot "$name" "file://$out/$name.html" ;; esac
+    shoot "$name" "file://$out/$name.html"
 done
 ls "$out"
 echo "Page screenshots written to $out"

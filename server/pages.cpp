@@ -22,7 +22,7 @@ constexpr auto brandIcon = uR"svg(<svg class="mark" viewBox="0 0 100 100" aria-h
 <circle cx="20.7" cy="50" r="6.8" fill="#FF5A36"/></svg>)svg";
 
 // The colours of the program's light and dark themes; the fonts are the program's own, served by
-// this server (see pageFont), so a page needs nothing from elsewhere.
+// this server (registerPageFonts), so a page needs nothing from elsewhere.
 constexpr auto pageStyle = uR"css(
 @font-face { font-family: "Schibsted Grotesk"; font-weight: 400; src: url("/page-fonts/SchibstedGrotesk_400Regular.ttf"); }
 @font-face { font-family: "Schibsted Grotesk"; font-weight: 600; src: url("/page-fonts/SchibstedGrotesk_600SemiBold.ttf"); }
@@ -43,9 +43,9 @@ body { font: 400 15px/20px "Schibsted Grotesk", system-ui, sans-serif; backgroun
        color: var(--ink); margin: 0; padding: 24px 16px 40px; -webkit-text-size-adjust: 100%; }
 .frame { max-width: 460px; margin: 0 auto; }
 .frame.wide { max-width: 640px; }
-.brand { display: flex; align-items: center; gap: 8px; margin: 8px 4px 20px; }
-.mark { width: 28px; height: 28px; flex: none; border-radius: 23.5%; box-shadow: 0 0 0 1px var(--hairline); }
-.brand span { font-weight: 800; font-size: 20px; line-height: 1; letter-spacing: -0.9px; }
+.brand { display: flex; align-items: center; gap: 7.68px; margin: 8px 4px 20px; }
+.mark { width: 24px; height: 24px; flex: none; border-radius: 23.5%; box-shadow: 0 0 0 1px var(--hairline); }
+.brand span { font-weight: 800; font-size: 19.68px; line-height: 1; letter-spacing: -0.8856px; }
 main { background: var(--surface); border-radius: 20px; padding: 28px 24px;
        box-shadow: 0 0 0 0.5px var(--hairline); }
 h1 { font-size: 24px; line-height: 28px; font-weight: 800; letter-spacing: -0.96px; margin: 0 0 12px;
@@ -75,8 +75,9 @@ button.secondary { background: var(--fill); color: var(--ink); }
 .when { font-weight: 600; font-size: 17px; line-height: 22px; letter-spacing: -0.25px; }
 .meta { color: var(--ink2); font-size: 13px; line-height: 18px; margin: 2px 0 0; }
 .thumbs { display: flex; flex-wrap: wrap; gap: 8px; margin-top: 12px; }
-.thumbs img { width: 112px; height: 112px; object-fit: cover; border-radius: 12px; background: var(--fill);
-              display: block; }
+.thumbs img, .no-picture { width: 112px; height: 112px; object-fit: cover; border-radius: 12px;
+                           background: var(--fill); display: block; }
+.no-picture { display: flex; align-items: center; justify-content: center; color: var(--ink2); font-size: 13px; }
 .caption { white-space: pre-wrap; margin: 12px 0 0; }
 .answer { display: inline-block; margin: 12px 0 0; padding: 3px 10px; border-radius: 999px; font-size: 13px;
           font-weight: 600; background: var(--fill); }

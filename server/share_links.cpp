@@ -255,8 +255,11 @@ QString ShareLinksApi::postCard(const Post &post, const Client &client, const QS
     for (const PostMedia &m : post.media) {
         const QString key =
             m.item.thumbKey.value_or(m.item.kind == u"image"_s ? m.item.storageKey : QString());
-        if (!key.isEmpty())
-            thumbs += u"<img src=\"/media/%1\" alt=\"\">"_s.arg(escaped(key));
+        // A video without a picture of its own still shows that the post carries it.
+        thumbs += key.isEmpty()
+                      ? u"<span class=\"no-picture\">Video</span>"_s
+                      : u"<img src=\"/media/%1\" alt=\"\" width=\"112\" height=\"112\" loading=\"lazy\">"_s.arg(
+                            escaped(key));
     }
     if (!thumbs.isEmpty())
         card += u"<div class=\"thumbs\">%1</div>"_s.arg(thumbs);
