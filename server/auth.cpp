@@ -404,13 +404,14 @@ QString Auth::handoffForm(const QString &id, const QString &code, const QString 
             escaped(code));
     if (!error.isEmpty())
         body += u"<p class=\"error\">%1</p>"_s.arg(escaped(error));
-    body += uR"(<form method="post" action="/handoff/%1">
+    const QString page = u"/handoff/"_s + id;
+    body += uR"(<form method="post" action="%1">%2
 <label for="email">Email (leave empty if you are the account owner)</label>
 <input id="email" name="email" type="email" autocomplete="username">
 <label for="password">Password</label>
 <input id="password" name="password" type="password" autocomplete="current-password" required>
 <button type="submit">Confirm and sign in</button>
-</form>)"_s.arg(escaped(id));
+</form>)"_s.arg(escaped(page), formTokenField(page));
     return htmlPage(u"Sign in to Corvanel"_s, u"Sign in to Corvanel"_s, body);
 }
 
@@ -441,6 +442,8 @@ Reply Auth::confirmHandoff(Request &r)
         // The page stands in for the outside sign-in service, so it asks who is signing in: a code
         // confirmed without credentials would let anyone who starts a hand-off become the owner.
         const QUrlQuery form = formFields(r.body);
+        if (!formTokenValid(form, u"/handoff/"_s + id))
+            return staleFormPage();
         const QString userId = checkCredentials(form.queryItemValue(u"email"_s, QUrl::FullyDecoded),
                                                 form.queryItemValue(u"password"_s, QUrl::FullyDecoded));
         if (userId.isEmpty())

@@ -293,7 +293,8 @@ QString connectForm(const QString &token, const Grant &grant, const QString &cli
             escaped(platformName(grant.platform)), escaped(clientName));
     if (!error.isEmpty())
         body += u"<p class=\"error\">%1</p>"_s.arg(escaped(error));
-    body += uR"(<form method="post" action="/connect/%1">
+    const QString page = u"/connect/"_s + token;
+    body += uR"(<form method="post" action="%1">%3
 <label for="handle">Account handle</label>
 <input id="handle" name="handle" autocomplete="username" required>
 <label for="display_name">Display name (optional)</label>
@@ -301,7 +302,7 @@ QString connectForm(const QString &token, const Grant &grant, const QString &cli
 <button type="submit">Allow access</button>
 </form>
 <p class="note">Dry run: the account is recorded here; %2 is never contacted.</p>)"_s.arg(
-        escaped(token), escaped(platformName(grant.platform)));
+        escaped(page), escaped(platformName(grant.platform)), formTokenField(page));
     return htmlPage(u"Sign in to %1"_s.arg(platformName(grant.platform)),
                     u"Sign in to %1"_s.arg(platformName(grant.platform)), body);
 }
@@ -328,6 +329,8 @@ Reply ClientsApi::finishConnect(Request &r)
     if (!client)
         return expiredGrantPage();
     const QUrlQuery form = formFields(r.body);
+    if (!formTokenValid(form, u"/connect/"_s + token))
+        return staleFormPage();
     const auto handle = normalHandle(form.queryItemValue(u"handle"_s, QUrl::FullyDecoded));
     if (!handle)
         return Reply::html(connectForm(token, *grant, client->name,

@@ -92,6 +92,12 @@ Reply Reply::html(const QString &page, int status)
     r.status = status;
     r.body = page.toUtf8();
     r.contentType = "text/html; charset=utf-8";
+    // The pages are plain forms: no script, nothing from elsewhere, not framed by another site, and
+    // their secret address never leaves in a Referer.
+    r.headers.append({QByteArray("Content-Security-Policy"),
+                      QByteArray("default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; font-src 'self'; "
+                                 "form-action 'self'; base-uri 'none'; frame-ancestors 'none'")});
+    r.headers.append({QByteArray("Referrer-Policy"), QByteArray("no-referrer")});
     return r;
 }
 

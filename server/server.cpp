@@ -11,6 +11,7 @@
 #include "server/idempotency.h"
 #include "server/inbox.h"
 #include "server/media.h"
+#include "server/pages.h"
 #include "server/posts.h"
 #include "server/presence.h"
 #include "server/reports.h"
@@ -81,6 +82,7 @@ StandInServer::StandInServer(ServerOptions options, Clock &clock, QObject *paren
     m_keys = std::make_unique<IdempotencyKeys>(*m_store, m_clock);
 
     m_router.add(M::Get, u"/api/health"_s, Access::Public, [this](Request &r) { return health(r); });
+    registerPageFonts(m_router);
     m_auth->registerRoutes(m_router);
     m_events->registerRoutes(m_router);
     m_activity->registerRoutes(m_router);

@@ -14,6 +14,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -195,20 +196,22 @@ Reply ShareLinksApi::connectPage(Request &r)
 
     QString body = u"<p>Connect the Instagram and X accounts of <b>%1</b>. You sign in to each platform "
                    "yourself; nobody at the agency sees your password.</p>"_s.arg(escaped(client.name));
-    QStringList connected;
+    QString connected;
     const auto accounts = m_tables.accounts(client.id);
     for (const Account &a : accounts) {
         if (a.status == u"connected"_s)
-            connected.append(escaped(u"@%1 on %2"_s.arg(a.handle, a.platformName())));
+            connected += u"<li>%1</li>"_s.arg(escaped(u"@%1 on %2"_s.arg(a.handle, a.platformName())));
     }
     if (!connected.isEmpty())
-        body += u"<p class=\"meta\">Connected now: %1</p>"_s.arg(connected.join(u", "_s));
+        body += u"<p class=\"meta\">Connected now:</p><ul class=\"accounts\">%1</ul>"_s.arg(connected);
+    body += u"<div class=\"choices\">"_s;
     for (const auto &[platform, label] :
          {std::pair{u"instagram"_s, u"Connect Instagram"_s}, std::pair{u"x"_s, u"Connect X"_s}}) {
         body += uR"(<form method="post" action="%1">%2<input type="hidden" name="platform" value="%3">
 <button type="submit">%4</button></form>
 )"_s.arg(escaped(path), formTokenField(path), platform, label);
     }
+    body += u"</div>"_s;
     return Reply::html(htmlPage(u"Connect accounts"_s, u"Connect accounts for %1"_s.arg(client.name), body));
 }
 
@@ -234,49 +237,66 @@ Reply ShareLinksApi::startConnect(Request &r)
     return reply;
 }
 
-QString ShareLinksApi::postCard(const Post &post, const Client &client, const QString &page)
+QString ShareLinksApi::answerLine(const Answer &answer)
+{
+    return u"<p class=\"%1\">%2</p>"_s.arg(answer.refused ? u"error"_s : u"done"_s, escaped(answer.text));
+}
+
+QString ShareLinksApi::postCard(const Post &post, const Client &client, const QString &page,
+                                const Answer &answer)
 {
     const QDateTime when = post.scheduledAt->toDateTime();
-    QString card = u"<section class=\"post\"><div class=\"meta\">%1 · %2</div>"_s.arg(
-        escaped(formatWhen(when, client.timezone, m_clock.now())), escaped(accountsLine(m_tables, post)));
+    // The card's id brings the browser back to this card after its form was sent.
+    QString card =
+        u"<section class=\"post\" id=\"post-%1\"><div class=\"when\">%2</div><p class=\"meta\">%3</p>"_s.arg(
+            escaped(post.id), escaped(formatWhen(when, client.timezone, m_clock.now())),
+            escaped(accountsLine(m_tables, post)));
     QString thumbs;
     for (const PostMedia &m : post.media) {
         const QString key =
             m.item.thumbKey.value_or(m.item.kind == u"image"_s ? m.item.storageKey : QString());
-        if (!key.isEmpty())
-            thumbs += u"<img src=\"/media/%1\" alt=\"\">"_s.arg(escaped(key));
+        // A video without a picture of its own still shows that the post carries it.
+        thumbs += key.isEmpty()
+                      ? u"<span class=\"no-picture\">Video</span>"_s
+                      : u"<img src=\"/media/%1\" alt=\"\" width=\"112\" height=\"112\" loading=\"lazy\">"_s.arg(
+                            escaped(key));
     }
     if (!thumbs.isEmpty())
         card += u"<div class=\"thumbs\">%1</div>"_s.arg(thumbs);
     card += u"<p class=\"caption\">%1</p>"_s.arg(escaped(post.caption));
     if (post.approvalState != u"none"_s)
-        card += u"<p class=\"meta\">Your answer so far: %1</p>"_s.arg(
+        card += u"<p class=\"answer %1\">Your answer so far: %2</p>"_s.arg(
+            post.approvalState == u"approved"_s ? u"approved"_s : u"changes_requested"_s,
             post.approvalState == u"approved"_s ? u"Approved"_s : u"Changes requested"_s);
-    card += uR"(<form method="post" action="%1">%2<input type="hidden" name="post_id" value="%3">
+    const bool answered = answer.postId == post.id;
+    if (answered)
+        card += answerLine(answer);
+    card += uR"(<form method="post" action="%1#post-%3">%2<input type="hidden" name="post_id" value="%3">
 <label for="comment-%3">Comment (needed to request changes)</label>
-<textarea id="comment-%3" name="comment" maxlength="2000"></textarea>
-<button type="submit" name="decision" value="approved">Approve</button>
-<button type="submit" name="decision" value="changes_requested" class="secondary">Request changes</button>
+<textarea id="comment-%3" name="comment" maxlength="2000">%4</textarea>
+<div class="actions"><button type="submit" name="decision" value="approved">Approve</button>
+<button type="submit" name="decision" value="changes_requested" class="secondary">Request changes</button></div>
 </form></section>
-)"_s.arg(escaped(page), formTokenField(page), escaped(post.id));
+)"_s.arg(escaped(page), formTokenField(page), escaped(post.id),
+                                 answered && answer.refused ? escaped(answer.comment) : QString());
     return card;
 }
 
-QString ShareLinksApi::approvalBody(const Client &client, const QString &page, const QString &notice,
-                                    bool failed)
+QString ShareLinksApi::approvalBody(const Client &client, const QString &page, const Answer &answer)
 {
     QString body = u"<p>Upcoming posts for <b>%1</b>. Approve each one, or ask for changes with a comment. "
                    "Times are in %2.</p>"_s.arg(escaped(client.name), escaped(shortZone(client.timezone)));
-    if (!notice.isEmpty())
-        body += u"<p class=\"%1\">%2</p>"_s.arg(failed ? u"error"_s : u"done"_s, escaped(notice));
     const QList<Post> posts = m_tables.posts(
         u"client_id = ? AND status = 'scheduled' AND scheduled_at >= ? ORDER BY scheduled_at, id LIMIT ?"_s,
         {client.id, now(), maxReviewedPosts});
+    const bool listed = std::any_of(posts.begin(), posts.end(), [&](const Post &p) { return p.id == answer.postId; });
+    if (!answer.text.isEmpty() && !listed)
+        body += answerLine(answer);
     if (posts.isEmpty())
         body += u"<p class=\"meta\">There are no upcoming posts to review right now.</p>"_s;
     for (const Post &p : posts)
-        body += postCard(p, client, page);
-    return htmlPage(u"Review posts"_s, u"Review posts for %1"_s.arg(client.name), body);
+        body += postCard(p, client, page, answer);
+    return htmlPage(u"Review posts"_s, u"Review posts for %1"_s.arg(client.name), body, PageWidth::Wide);
 }
 
 Reply ShareLinksApi::approvalPage(Request &r)
@@ -284,7 +304,7 @@ Reply ShareLinksApi::approvalPage(Request &r)
     auto found = open(approvalKind, r);
     if (auto *page = std::get_if<Reply>(&found))
         return *page;
-    return Reply::html(approvalBody(std::get<Client>(found), pagePath(approvalKind, r), {}, false));
+    return Reply::html(approvalBody(std::get<Client>(found), pagePath(approvalKind, r), {}));
 }
 
 Reply ShareLinksApi::decide(Request &r)
@@ -297,12 +317,13 @@ Reply ShareLinksApi::decide(Request &r)
     const QUrlQuery form = formFields(r.body);
     if (!formTokenValid(form, page))
         return staleFormPage();
-    auto refuse = [&](int status, const QString &why) {
-        return Reply::html(approvalBody(client, page, why, true), status);
-    };
-
     const QString decision = form.queryItemValue(u"decision"_s);
     const QString comment = form.queryItemValue(u"comment"_s, QUrl::FullyDecoded).trimmed();
+    const QString postId = form.queryItemValue(u"post_id"_s, QUrl::FullyDecoded);
+    auto refuse = [&](int status, const QString &why) {
+        return Reply::html(approvalBody(client, page, Answer{postId, why, true, comment}), status);
+    };
+
     if (decision != u"approved"_s && decision != u"changes_requested"_s)
         return refuse(400, u"Tap “Approve” or “Request changes”."_s);
     if (decision == u"changes_requested"_s && comment.isEmpty())
@@ -310,7 +331,7 @@ Reply ShareLinksApi::decide(Request &r)
     if (comment.size() > maxComment)
         return refuse(400, u"Comments can be at most 2000 characters long."_s);
     // Only the link's own client's posts that are still waiting can be decided on here.
-    auto post = m_tables.post(form.queryItemValue(u"post_id"_s, QUrl::FullyDecoded));
+    auto post = m_tables.post(postId);
     if (!post || post->clientId != client.id || post->status != u"scheduled"_s || !post->scheduledAt ||
         post->scheduledAt->toMSecsSinceEpoch() < now())
         return refuse(409, u"That post can no longer be reviewed: it was changed, moved or published."_s);
@@ -324,10 +345,12 @@ Reply ShareLinksApi::decide(Request &r)
                             ? u"Approved %1 through the share link"_s.arg(postTitle(*post))
                             : u"Asked for changes to %1 through the share link"_s.arg(postTitle(*post)));
     return Reply::html(approvalBody(client, page,
-                                    decision == u"approved"_s
-                                        ? u"Thank you. The agency can see your approval now."_s
-                                        : u"Thank you. The agency can see your request now."_s,
-                                    false));
+                                    Answer{post->id,
+                                           decision == u"approved"_s
+                                               ? u"Thank you. The agency can see your approval now."_s
+                                               : u"Thank you. The agency can see your request now."_s,
+                                           false,
+                                           {}}));
 }
 
 } // namespace corvanel::server

@@ -49,8 +49,18 @@ private:
     std::variant<Client, Reply> open(const Kind &kind, const Request &r);
     // The page's own address, which its forms post to and their form token is tied to.
     static QString pagePath(const Kind &kind, const Request &r);
-    QString approvalBody(const Client &client, const QString &page, const QString &notice, bool failed);
-    QString postCard(const Post &post, const Client &client, const QString &page);
+    // What the approval page says after a decision was sent: shown in the card of the post it was
+    // about (or above the list when that post is no longer listed), with the comment kept when refused.
+    struct Answer
+    {
+        QString postId;
+        QString text;
+        bool refused = false;
+        QString comment;
+    };
+    static QString answerLine(const Answer &answer);
+    QString approvalBody(const Client &client, const QString &page, const Answer &answer);
+    QString postCard(const Post &post, const Client &client, const QString &page, const Answer &answer);
     qint64 now() const;
 
     Store &m_store;

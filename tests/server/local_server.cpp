@@ -75,27 +75,7 @@ ServerTokens LocalServer::addClientLogin(const QString &clientId, const QString 
 
 int LocalServer::choosePassword(const QString &inviteUrl, const QString &password) const
 {
-    const HttpResult page = httpRequest("GET", inviteUrl);
-    return httpRequest("POST", inviteUrl,
-                       formBody({{u"form_token"_s, formTokenOf(page)},
-                                 {u"password"_s, password},
-                                 {u"confirm"_s, password}}),
-                       {}, formHeaders)
-        .status;
-}
-
-QString formTokenOf(const HttpResult &page)
-{
-    static const QRegularExpression field(u"name=\"form_token\" value=\"([0-9a-f]+)\""_s);
-    return field.match(QString::fromUtf8(page.body)).captured(1);
-}
-
-QByteArray formBody(const QList<std::pair<QString, QString>> &fields)
-{
-    QUrlQuery q;
-    for (const auto &[k, v] : fields)
-        q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
-    return q.toString(QUrl::FullyEncoded).toUtf8();
+    return submitPageForm(inviteUrl, {{u"password"_s, password}, {u"confirm"_s, password}}).status;
 }
 
 bool LocalServer::writeDatabase(const QString &statement, const QVariantList &binds) const

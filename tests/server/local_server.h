@@ -104,12 +104,6 @@ private:
     QList<Event> m_events;
 };
 
-// The hidden form token of a server page, as a browser would send it back with the page's form.
-QString formTokenOf(const HttpResult &page);
-// Form fields encoded as a browser posts them (with formHeaders).
-QByteArray formBody(const QList<std::pair<QString, QString>> &fields);
-inline const HttpHeaders formHeaders{{"Content-Type", "application/x-www-form-urlencoded"}};
-
 // The tokens of a sign-in answer; empty ones when it was refused.
 ServerTokens tokensOf(const HttpResult &result);
 QByteArray toJson(const QJsonValue &value);

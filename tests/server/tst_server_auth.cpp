@@ -231,8 +231,8 @@ private Q_SLOTS:
         QCOMPARE(m_server->call("GET", u"/api/auth/me"_s, {}, t.accessToken).status, 401);
     }
 
-    // Start with the challenge, confirm on the page with the owner's password, claim with the
-    // verifier: 202 before the confirmation, 200 with tokens once, then never again.
+    // Start with the challenge, confirm on the page with the owner's password (and the page's form
+    // token), claim with the verifier: 202 before the confirmation, 200 with tokens once, then never again.
     void handoffClaimedOnce()
     {
         const QString verifier = u"verifier-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRS"_s;
@@ -254,11 +254,16 @@ private Q_SLOTS:
         QCOMPARE(r.status, 200);
         QVERIFY(r.body.contains(code.toUtf8()));
 
-        r = httpRequest("POST", page, "email=&password=" + wrongPassword.toUtf8());
+        r = submitPageForm(page, {{u"email"_s, QString()}, {u"password"_s, wrongPassword}});
         QCOMPARE(r.status, 401);
         QCOMPARE(m_server->call("POST", claimPath, QJsonObject{{u"verifier"_s, verifier}}).status, 202);
+        // The right password from a form that is not the page's own confirms nothing.
+        r = httpRequest("POST", page, formBody({{u"email"_s, QString()}, {u"password"_s, ownerPassword}}), {},
+                        formHeaders);
+        QCOMPARE(r.status, 403);
+        QCOMPARE(m_server->call("POST", claimPath, QJsonObject{{u"verifier"_s, verifier}}).status, 202);
 
-        r = httpRequest("POST", page, "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
+        r = submitPageForm(page, {{u"email"_s, QString()}, {u"password"_s, ownerPassword}});
         QCOMPARE(r.status, 200);
 
         r = m_server->call("POST", claimPath, QJsonObject{{u"verifier"_s, verifier}});

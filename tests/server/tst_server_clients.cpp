@@ -144,8 +144,8 @@ private Q_SLOTS:
         QVERIFY(names(u"/api/clients"_s).contains(u"Renewed Client"_s));
     }
 
-    // The authorisation address leads to a page that, submitted, connects the account; connecting
-    // the same handle again renews it instead of adding another.
+    // The authorisation address leads to a page that, submitted with its form token, connects the
+    // account; connecting the same handle again renews it instead of adding another.
     void connectThroughTheSignInPage()
     {
         EventReader events(m_server->url(u"/api/events"_s), m_server->owner.accessToken);
@@ -158,12 +158,14 @@ private Q_SLOTS:
         r = httpRequest("GET", page);
         QCOMPARE(r.status, 200);
         QVERIFY(r.body.contains("Instagram"));
-        QCOMPARE(httpRequest("POST", page, "handle=has+spaces").status, 400);
-        QCOMPARE(httpRequest("POST", page, "handle=%40BloomBakery&display_name=Bloom").status, 200);
+        QCOMPARE(httpRequest("POST", page, "handle=bloombakery", {}, formHeaders).status, 403);
+        QCOMPARE(submitPageForm(page, {{u"handle"_s, u"has spaces"_s}}).status, 400);
+        QCOMPARE(submitPageForm(page, {{u"handle"_s, u"@BloomBakery"_s}, {u"display_name"_s, u"Bloom"_s}}).status,
+                 200);
         QVERIFY(events.waitFor(u"account.updated"_s));
 
         // The page is good for one connection.
-        QCOMPARE(httpRequest("POST", page, "handle=other").status, 410);
+        QCOMPARE(submitPageForm(page, {{u"handle"_s, u"other"_s}}).status, 410);
 
         QList<Account> accounts = accountsOf(m_clientId);
         QCOMPARE(accounts.size(), 1);
@@ -181,7 +183,7 @@ private Q_SLOTS:
                 .json()
                 .value(u"authorize_url"_s)
                 .toString();
-        QCOMPARE(httpRequest("POST", again, "handle=bloombakery").status, 200);
+        QCOMPARE(submitPageForm(again, {{u"handle"_s, u"bloombakery"_s}}).status, 200);
         accounts = accountsOf(m_clientId);
         QCOMPARE(accounts.size(), 1);
         QCOMPARE(accounts[0].status, u"connected"_s);

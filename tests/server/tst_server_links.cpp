@@ -236,6 +236,8 @@ private Q_SLOTS:
         QTest::newRow("no form token") << u"approved"_s << QString() << false << false << 403;
         QTest::newRow("another client's post") << u"approved"_s << QString() << true << true << 409;
         QTest::newRow("unknown decision") << u"maybe"_s << QString() << true << false << 400;
+        QTest::newRow("comment too long")
+            << u"changes_requested"_s << u"<"_s.repeated(2001) << true << false << 400;
     }
     void approvalDecision()
     {
@@ -255,6 +257,14 @@ private Q_SLOTS:
             fields.append({u"form_token"_s, formTokenOf(page(link))});
         const HttpResult answer = post(link, formBody(fields));
         QCOMPARE(answer.status, status);
+        if (status == 400) {
+            // The refusal is said in the card of that post, and what was written stays for another try.
+            const qsizetype card = answer.body.indexOf("id=\"post-" + target.toUtf8() + '"');
+            QVERIFY(card >= 0);
+            QVERIFY(answer.body.indexOf("class=\"error\"", card) > card);
+            QVERIFY(answer.body.indexOf('>' + comment.trimmed().toHtmlEscaped().toUtf8() + "</textarea>", card) >
+                    card);
+        }
 
         const Post after = fetch(target);
         if (status != 200) {
@@ -279,6 +289,51 @@ private Q_SLOTS:
         QCOMPARE(entry.value(u"actor"_s).toString(), u"client_link"_s);
         QCOMPARE(entry.value(u"action"_s).toString(), u"approval."_s + decision);
         QCOMPARE(entry.value(u"client_id"_s).toString(), m_client);
+    }
+
+    // A page a client opens runs no script and loads only from this server: its fonts and the posts'
+    // pictures are there, and the browser is told to refuse scripts and outside addresses.
+    void pagesNeedNothingFromElsewhere_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("connect link")
+            << newLink(u"connect-links"_s, m_client).value(u"url"_s).toString();
+        QTest::newRow("approval link")
+            << newLink(u"approval-links"_s, m_client).value(u"url"_s).toString();
+        QTest::newRow("unknown link") << m_server->url(u"/links/approval/unknown"_s);
+    }
+    void pagesNeedNothingFromElsewhere()
+    {
+        QFETCH(QString, address);
+        const HttpResult opened = httpRequest("GET", address);
+        QVERIFY(!opened.body.contains("<script"));
+        static const QRegularExpression handlers(u"\\son[a-z]+\\s*="_s);
+        QVERIFY(!handlers.match(QString::fromUtf8(opened.body)).hasMatch());
+        QByteArray policy;
+        for (const auto &[name, value] : opened.headers) {
+            if (name.compare("content-security-policy", Qt::CaseInsensitive) == 0)
+                policy = value;
+        }
+        QVERIFY2(policy.contains("default-src 'none'"), policy.constData());
+
+        static const QRegularExpression reference(
+            u"(?:src|href|action)=\"([^\"]*)\"|url\\(\"?([^\")]*)"_s);
+        QStringList fetched;
+        for (const QRegularExpressionMatch &m : reference.globalMatch(QString::fromUtf8(opened.body))) {
+            const QString target = m.captured(1) + m.captured(2);
+            if (target.startsWith(u'#'))
+                continue; // a part of the same page (the brand mark's gradient)
+            QVERIFY2(target.startsWith(u'/') && !target.startsWith(u"//"_s), qPrintable(target));
+            if (target.startsWith(u"/page-fonts/"_s) || target.startsWith(u"/media/"_s)) {
+                const HttpResult file = m_server->call("GET", target);
+                QVERIFY2(file.status == 200 && !file.body.isEmpty(), qPrintable(target));
+                fetched.append(target.section(u'/', 1, 1));
+            }
+        }
+        QVERIFY(fetched.contains(u"page-fonts"_s));
+        if (QTest::currentDataTag() == "approval link"_ba)
+            QVERIFY(fetched.contains(u"media"_s));
+        QCOMPARE(m_server->call("GET", u"/page-fonts/nothing.ttf"_s).status, 404);
     }
 
     // Runs last: every token the tests handled, and a client login's invitation and password, looked for

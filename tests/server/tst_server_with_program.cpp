@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(!handoff.code.isEmpty());
         QCOMPARE(finish(device.api.claimHandoff(handoff)).result(), false);
         const HttpResult confirmed =
-            httpRequest("POST", handoff.url, "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
+            submitPageForm(handoff.url, {{u"email"_s, QString()}, {u"password"_s, ownerPassword}});
         QCOMPARE(confirmed.status, 200);
         QCOMPARE(finish(device.api.claimHandoff(handoff)).result(), true);
         QCOMPARE(Me::fromJson(finish(device.api.get(u"/api/auth/me"_s)).result().toObject()).role,

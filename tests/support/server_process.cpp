@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QUrlQuery>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -103,6 +104,27 @@ void ServerProcess::stop()
 QJsonObject HttpResult::json() const
 {
     return QJsonDocument::fromJson(body).object();
+}
+
+QString formTokenOf(const HttpResult &page)
+{
+    static const QRegularExpression field(u"name=\"form_token\" value=\"([0-9a-f]+)\""_s);
+    return field.match(QString::fromUtf8(page.body)).captured(1);
+}
+
+QByteArray formBody(const QList<std::pair<QString, QString>> &fields)
+{
+    QUrlQuery q;
+    for (const auto &[k, v] : fields)
+        q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    return q.toString(QUrl::FullyEncoded).toUtf8();
+}
+
+HttpResult submitPageForm(const QString &url, const QList<std::pair<QString, QString>> &fields)
+{
+    QList<std::pair<QString, QString>> sent = fields;
+    sent.append({u"form_token"_s, formTokenOf(httpRequest("GET", url))});
+    return httpRequest("POST", url, formBody(sent), {}, formHeaders);
 }
 
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,

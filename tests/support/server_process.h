@@ -65,6 +65,15 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body = {},
                        const QString &accessToken = {}, const HttpHeaders &headers = {});
 
+// The hidden form token of a server page, as a browser would send it back with the page's form.
+QString formTokenOf(const HttpResult &page);
+// Form fields encoded as a browser posts them (with formHeaders).
+QByteArray formBody(const QList<std::pair<QString, QString>> &fields);
+inline const HttpHeaders formHeaders{{"Content-Type", "application/x-www-form-urlencoded"}};
+// Fills in and sends the form of the server page at `url` as a browser would: the page is opened
+// first and its form token goes with the fields.
+HttpResult submitPageForm(const QString &url, const QList<std::pair<QString, QString>> &fields);
+
 // The token answer of a sign-in.
 struct ServerTokens
 {

@@ -194,8 +194,8 @@ private Q_SLOTS:
 
         QTest::qWait(300); // a few unanswered claims
         QVERIFY(!screen.state.auth()->signedIn());
-        const auto confirmed = httpRequest("POST", screen.opened.first(),
-                                           "email=&password=" + QUrl::toPercentEncoding(ownerPassword));
+        const auto confirmed =
+            submitPageForm(screen.opened.first(), {{u"email"_s, QString()}, {u"password"_s, ownerPassword}});
         QCOMPARE(confirmed.status, 200);
         QTRY_VERIFY_WITH_TIMEOUT(screen.state.auth()->signedIn(), signInWait);
         QVERIFY(screen.tokens.refreshToken());
