@@ -265,6 +265,9 @@ LargeTitlePage {
                 // The arrows belong to the screen: they move the selected day.
                 keyNavigationEnabled: false
                 cacheBuffer: width
+                // A page that leaves the cache on one side is handed to the one entering it on the
+                // other: its 42 cells are filled again in place rather than made anew after each slide.
+                reuseItems: true
                 // Periods on both sides of today, today's in the middle.
                 model: 2401
                 currentIndex: screen.page
