@@ -6,12 +6,16 @@
 #                                             empty_quick_window built there, Xvfb and xvfb-run)
 #
 # Measured on the 2-core build machine (RelWithDebInfo, shared with other builds), six presses a run,
-# several runs: the calendar's frames take 3-7 ms (median), the slowest 10-30 ms; but 1-5 of the about
-# 18 frames of each slide come more than 20 ms after the one before (the longest gap 33-128 ms), on the
-# first press as on the later ones. The basic window, sliding its title as long at the same time,
-# draws in 0-1 ms with gaps of 17-21 ms. Reading the new period's posts is not the cause (the gaps stay
-# when the query does not follow the page), nor is the engine's incubation without the window's
-# controller.
+# three runs, each beside its own run of the basic window (longest gap between frames of presses 2-6,
+# calendar against basic window): 19 against 18 ms, 25 against 19, 24 against 19 (1.1-1.3 times). Of
+# the about 105 frames of presses 2-6, 0, 3 and 9 come more than 20 ms after the one before, none of
+# them later than 25 ms, and no frame is late once the slide ends. The calendar's frames take
+# 3-4 ms (median), the slowest 6-10 ms; the basic window draws in 0-3 ms with gaps of 17-20 ms. The first
+# press still makes the page that enters the cache (longest gap 22-33 ms); later ones reuse the page
+# that leaves it.
+# Before the pages were reused and the day cells made only their shape, in the same three runs:
+# longest gaps 52, 52 and 49 ms (2.5-3.1 times the basic window's), 6, 8 and 8 gaps over 20 ms of about
+# 95 frames, the longest of them the 15-60 ms it took to make a new page of 42 cells after each slide.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

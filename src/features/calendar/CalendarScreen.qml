@@ -65,6 +65,7 @@ LargeTitlePage {
     Rectangle {
         id: ghost
         property string postId
+        property string time
         property string caption
         parent: page
         z: 10
@@ -80,22 +81,36 @@ LargeTitlePage {
         Drag.hotSpot.x: width / 2
         Drag.hotSpot.y: height / 2
 
-        StyledText {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            text: ghost.caption
-            textStyle: Theme.text.caption
-            elide: Text.ElideRight
+        // The post's time, as its chip shows it, then as much of its caption as fits.
+        Row {
+            id: ghostLine
+            x: 8
+            width: parent.width - 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            StyledText {
+                visible: text !== ""
+                text: ghost.time
+                textStyle: Theme.text.caption
+                font.family: Theme.text.mono.family
+            }
+            StyledText {
+                width: Math.max(0, ghostLine.width - x)
+                text: ghost.caption
+                textStyle: Theme.text.caption
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
         }
 
-        // `post` has the post's id and caption: a MiniChipView, or the same read from a row.
+        // `post` has the post's id, time and caption: a MiniChipView, or the same read from a row.
         function follow(post, scenePosition, active) {
             const at = page.mapFromItem(null, scenePosition.x, scenePosition.y)
             x = at.x - width / 2
             y = at.y - height / 2
             if (active) {
                 postId = post.postId
+                time = post.time
                 caption = post.caption
             } else {
                 Drag.drop()
@@ -250,6 +265,9 @@ LargeTitlePage {
                 // The arrows belong to the screen: they move the selected day.
                 keyNavigationEnabled: false
                 cacheBuffer: width
+                // A page that leaves the cache on one side is handed to the one entering it on the
+                // other: its 42 cells are filled again in place rather than made anew after each slide.
+                reuseItems: true
                 // Periods on both sides of today, today's in the middle.
                 model: 2401
                 currentIndex: screen.page
@@ -349,8 +367,9 @@ LargeTitlePage {
                             movable: !!slot.view && screen.canMovePost(slot.view.id)
                             devices: PointerDevice.Mouse | PointerDevice.Stylus
                             verticalOnly: true
-                            onDragged: (at, active) => ghost.follow({ postId: slot.view.id, caption: slot.view.captionText },
-                                                                    at, active)
+                            onDragged: (at, active) => ghost.follow({
+                                postId: slot.view.id, time: slot.view.timeText, caption: slot.view.captionText
+                            }, at, active)
                             onHeld: (holding) => page.postHeld = holding
                         }
                     }

@@ -65,47 +65,6 @@ Item {
         opacity: tap.pressed && Motion.reduced ? 0.6 : 1
         Behavior on scale { NumberAnimation { duration: Motion.of(Motion.quick); easing: Motion.spring.easing } }
 
-        // Narrow: the number and up to three client dots, then a red one when a post failed.
-        Column {
-            visible: !root.wide
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(0, (parent.height - height) / 2)
-            spacing: 3
-
-            NumberCircle { anchors.horizontalCenter: parent.horizontalCenter }
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                // Never empty to the column, which leaves out what has no width: a day without posts
-                // keeps its number at the height of its neighbours'.
-                width: Math.max(1, implicitWidth)
-                height: 6
-                Repeater {
-                    model: root.cell.dots
-                    delegate: Item {
-                        required property string modelData
-                        width: 7
-                        height: 6
-                        ClientDot {
-                            anchors.centerIn: parent
-                            size: 5
-                            color: parent.modelData
-                        }
-                    }
-                }
-                Item {
-                    visible: root.cell.failed
-                    width: 7
-                    height: 6
-                    ClientDot {
-                        x: 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        size: 5
-                        color: Theme.colors.danger
-                    }
-                }
-            }
-        }
-
         DropArea {
             id: drop
             anchors.fill: parent
@@ -113,47 +72,101 @@ Item {
             onDropped: root.dropped(root.cell.date)
         }
 
-        // Wide: a card with the number and the first posts as chips.
-        Rectangle {
-            visible: root.wide
-            border.width: drop.containsDrag ? 2 : 0
-            border.color: Theme.colors.accent
+        // Only the shape the width calls for is made: a page of cells is made whenever one enters the
+        // pager, and the other shape's items would double that work for nothing.
+        Loader {
             anchors.fill: parent
-            anchors.margins: 2
-            radius: 8
-            clip: true
-            color: root.cell.selected ? Qt.rgba(Theme.colors.accent.r, Theme.colors.accent.g, Theme.colors.accent.b, 0.08)
-                                      : Theme.colors.surface
+            sourceComponent: root.wide ? wideBody : narrowBody
+        }
+        Component {
+            id: narrowBody
+            Item {
+                // Narrow: the number and up to three client dots, then a red one when a post failed.
+                Column {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: Math.max(0, (parent.height - height) / 2)
+                    spacing: 3
 
-            Column {
-                x: 4
-                y: 4
-                width: parent.width - 8
-
-                Item {
-                    width: 26
-                    height: 26
-                    NumberCircle {
-                        transformOrigin: Item.TopLeft
-                        scale: 0.85
+                    NumberCircle { anchors.horizontalCenter: parent.horizontalCenter }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        // Never empty to the column, which leaves out what has no width: a day without posts
+                        // keeps its number at the height of its neighbours'.
+                        width: Math.max(1, implicitWidth)
+                        height: 6
+                        Repeater {
+                            model: root.cell.dots
+                            delegate: Item {
+                                required property string modelData
+                                width: 7
+                                height: 6
+                                ClientDot {
+                                    anchors.centerIn: parent
+                                    size: 5
+                                    color: parent.modelData
+                                }
+                            }
+                        }
+                        Item {
+                            visible: root.cell.failed
+                            width: 7
+                            height: 6
+                            ClientDot {
+                                x: 2
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 5
+                                color: Theme.colors.danger
+                            }
+                        }
                     }
                 }
-                // By position, so that new chips refill the ones there instead of making them anew.
-                Repeater {
-                    model: root.wide ? root.cell.chips.length : 0
-                    delegate: MiniChip {
-                        required property int index
-                        width: parent ? parent.width : 0
-                        chip: root.cell.chips[index]
-                        onDragged: (at, active) => root.chipDragged(chip, at, active)
-                        onHeld: (holding) => root.chipHeld(holding)
+            }
+        }
+        Component {
+            id: wideBody
+            Item {
+                // Wide: a card with the number and the first posts as chips.
+                Rectangle {
+                    border.width: drop.containsDrag ? 2 : 0
+                    border.color: Theme.colors.accent
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    radius: 8
+                    clip: true
+                    color: root.cell.selected ? Qt.rgba(Theme.colors.accent.r, Theme.colors.accent.g, Theme.colors.accent.b, 0.08)
+                                              : Theme.colors.surface
+
+                    Column {
+                        x: 4
+                        y: 4
+                        width: parent.width - 8
+
+                        Item {
+                            width: 26
+                            height: 26
+                            NumberCircle {
+                                transformOrigin: Item.TopLeft
+                                scale: 0.85
+                            }
+                        }
+                        // By position, so that new chips refill the ones there instead of making them anew.
+                        Repeater {
+                            model: root.cell.chips.length
+                            delegate: MiniChip {
+                                required property int index
+                                width: parent ? parent.width : 0
+                                chip: root.cell.chips[index]
+                                onDragged: (at, active) => root.chipDragged(chip, at, active)
+                                onHeld: (holding) => root.chipHeld(holding)
+                            }
+                        }
+                        StyledText {
+                            visible: text !== ""
+                            text: root.cell.moreText
+                            textStyle: Theme.text.caption
+                            color: Theme.colors.inkSecondary
+                        }
                     }
-                }
-                StyledText {
-                    visible: text !== ""
-                    text: root.cell.moreText
-                    textStyle: Theme.text.caption
-                    color: Theme.colors.inkSecondary
                 }
             }
         }

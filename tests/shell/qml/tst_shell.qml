@@ -92,6 +92,46 @@ Item {
             verify(findNamed(shell, "Today", Accessible.Heading) !== null)
         }
 
+        function pagerIn(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                const found = child.objectName === "pager" ? child : pagerIn(child)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function pagesOf(pager) {
+            return Array.from(pager.contentItem.children).filter(c => c.period !== undefined && c.visible)
+        }
+        function pageDownAndSettle(pager) {
+            const target = pager.currentIndex + 1
+            keyClick(Qt.Key_PageDown)
+            compare(pager.currentIndex, target)
+            tryVerify(() => pager.currentItem && pager.contentX === pager.currentItem.x)
+            // The page entering the cache is placed once the view has been still for a moment.
+            wait(400)
+        }
+
+        // Paging on does not make the pages anew: the page that leaves the cache on one side serves the
+        // one entering on the other, with the days of its new period.
+        function test_calendarPagesAreReused() {
+            const pager = pagerIn(shell)
+            verify(pager !== null)
+            pageDownAndSettle(pager)
+            const made = pagesOf(pager)
+            verify(made.length >= 3)
+            for (let k = 0; k < 3; ++k) {
+                pageDownAndSettle(pager)
+                for (const page of pagesOf(pager)) {
+                    verify(made.indexOf(page) >= 0, "a page was made for period " + page.period)
+                    compare(page.cells.map(c => c.accessibleLabel),
+                            page.calendar.cellsFor(page.period).map(c => c.accessibleLabel))
+                }
+            }
+            keyClick(Qt.Key_Home)
+        }
+
         // The visible button with this accessible name whose centre lies inside the window.
         function onScreen(item, name) {
             for (let i = 0; i < item.children.length; ++i) {
