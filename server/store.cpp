@@ -143,12 +143,14 @@ bool Store::open(QString *error)
     }
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     m_db.setDatabaseName(QDir(m_dataDir).filePath(u"corvanel-server.sqlite"_s));
+    // Another process may hold the write lock for a moment (a maintenance script, sqlite3 opened on
+    // the file): wait for it rather than fail the request with "database is locked".
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!m_db.open()) {
         *error = m_db.lastError().text();
         return false;
     }
-    QSqlQuery pragma(m_db);
-    pragma.exec(u"PRAGMA journal_mode=WAL"_s);
+    QSqlQuery(u"PRAGMA journal_mode=WAL"_s, m_db).finish();
     return migrate(error);
 }
 
@@ -160,13 +162,18 @@ bool Store::migrate(QString *error)
         return false;
     }
     const int current = q.value(0).toInt();
+    // A statement left running keeps SQLite from committing (and from beginning the next transaction).
+    q.finish();
     const int target = int(std::size(migrations));
     if (current > target) {
         *error = u"The database was written by a newer server (schema %1)."_s.arg(current);
         return false;
     }
     for (int v = current; v < target; ++v) {
-        m_db.transaction();
+        if (!m_db.transaction()) {
+            *error = m_db.lastError().text();
+            return false;
+        }
         const QStringList statements = QString::fromUtf8(migrations[v]).split(u';', Qt::SkipEmptyParts);
         for (const QString &statement : statements) {
             if (statement.trimmed().isEmpty())
@@ -179,7 +186,12 @@ bool Store::migrate(QString *error)
         }
         // PRAGMA takes no bound values; the number is ours.
         q.exec(u"PRAGMA user_version = %1"_s.arg(v + 1));
-        m_db.commit();
+        q.finish();
+        if (!m_db.commit()) {
+            *error = m_db.lastError().text();
+            m_db.rollback();
+            return false;
+        }
     }
     return true;
 }
@@ -214,8 +226,10 @@ QVariant Store::scalar(const QString &sql, const QVariantList &binds)
 
 Store::Transaction::Transaction(Store &store) : m_store(store), m_outer(store.m_transactionDepth == 0)
 {
+    // The write lock is taken at the start: a transaction that reads first and writes later would
+    // otherwise fail at once, without waiting, when another connection wrote in between.
     if (m_outer)
-        m_store.m_db.transaction();
+        m_store.exec(u"BEGIN IMMEDIATE"_s);
     ++m_store.m_transactionDepth;
 }
 
@@ -228,8 +242,11 @@ Store::Transaction::~Transaction()
 
 void Store::Transaction::commit()
 {
-    if (m_outer)
-        m_store.m_db.commit();
+    if (m_outer && !m_store.m_db.commit()) {
+        // Reported, not taken for saved: the destructor rolls the transaction back.
+        qWarning("Database: %s", qPrintable(m_store.m_db.lastError().text()));
+        fail(500, u"database"_s, u"The server could not save that. Try again in a moment."_s);
+    }
     m_done = true;
 }
 

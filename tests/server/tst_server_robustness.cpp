@@ -1,8 +1,11 @@
 // Bad requests are refused with a readable message and the server keeps serving; the request log
-// never holds a secret.
+// never holds a secret; a started server leaves its database open to other connections.
 #include "local_server.h"
 
 #include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +125,27 @@ private Q_SLOTS:
         QVERIFY(!error[u"code"_s].toString().isEmpty());
         QVERIFY(!error[u"message"_s].toString().isEmpty());
         QCOMPARE(m_server->call("GET", u"/api/health"_s).status, 200);
+    }
+
+    // Once started, the server has committed its schema and holds no transaction open: another
+    // connection (sqlite3 on the file, a backup) reads the schema and may write.
+    void startedServerHoldsNoTransaction()
+    {
+        LocalServer fresh;
+        QVERIFY(fresh.start());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other-connection"_s);
+            db.setDatabaseName(fresh.databasePath());
+            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=500"_s);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"PRAGMA user_version"_s) && q.next());
+            QVERIFY(q.value(0).toInt() > 0);
+            q.finish();
+            QVERIFY2(q.exec(u"BEGIN IMMEDIATE"_s), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(u"ROLLBACK"_s));
+        }
+        QSqlDatabase::removeDatabase(u"other-connection"_s);
     }
 
     void logHoldsNoSecret()
