@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Corvanel.Design
 import Corvanel.State
 import Corvanel.Costs
@@ -17,29 +16,22 @@ LargeTitlePage {
 
     CostsModel {
         id: costs
-        onReady: (folder, suggestedFile) => {
-            // The folder first: Qt's own dialog, where the platform has none, takes a suggested name
-            // only in the folder it shows.
-            saveDialog.currentFolder = folder
-            saveDialog.selectedFile = suggestedFile
-            saveDialog.open()
-        }
-        onExportFailed: (message) => { if (page.visible) Feedback.showNotice(message, true) }
     }
-    FileDialog {
-        id: saveDialog
-        fileMode: FileDialog.SaveFile
-        title: "Export"
-        onAccepted: {
-            costs.save(selectedFile)
-            costs.finish()
+    Connections {
+        target: costs.download
+        function onFailed(message: string) {
+            if (page.visible)
+                Feedback.showNotice(message, true)
         }
-        onRejected: costs.finish()
+    }
+    SaveDialog {
+        download: costs.download
+        title: "Export"
     }
 
     component ActionTile: GroupedTile {
         width: parent ? parent.width : 0
-        tappable: !costs.busy
+        tappable: !costs.download.busy
     }
 
     Item {

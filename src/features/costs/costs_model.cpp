@@ -1,14 +1,11 @@
 #include "features/costs/costs_model.h"
 
-#include "core/chosen_file.h"
 #include "core/clock.h"
 #include "core/debug_console.h"
 #include "core/format.h"
 #include "data/api/api_client.h"
 #include "state/app_state.h"
 
-#include <QDir>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -19,7 +16,7 @@ namespace corvanel {
 CostsModel::CostsModel(QObject *parent) : CostsModel(AppState::current().api(), AppState::current().clock(), parent)
 {}
 
-CostsModel::CostsModel(ApiClient &api, Clock &clock, QObject *parent) : QObject(parent), m_api(api), m_clock(clock)
+CostsModel::CostsModel(ApiClient &api, Clock &clock, QObject *parent) : QObject(parent), m_api(api), m_clock(clock), m_download(api)
 {
     show(costs::monthOf(m_clock.now().toLocalTime().date()));
 }
@@ -115,63 +112,13 @@ QCoro::Task<> CostsModel::read(QString key, LatestCall::Ticket ticket)
     Q_EMIT reportChanged();
 }
 
-void CostsModel::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
-}
-
 void CostsModel::exportReport(const QString &clientId, const QString &clientName, const QString &format)
 {
-    if (m_busy)
-        return;
-    setBusy(true);
-    ApiQuery query;
-    query.insert(u"month"_s, costs::monthKey(m_month));
+    QVariantMap query{{u"month"_s, costs::monthKey(m_month)}};
     if (!clientId.isEmpty())
         query.insert(u"client_id"_s, clientId);
-    runDetached(fetch(u"/api/reports/costs."_s + format, query,
-                      costs::exportFileName(clientId.isEmpty() ? QString() : clientName, m_month, format),
-                      m_exports.start(this)));
-}
-
-QCoro::Task<> CostsModel::fetch(QString path, ApiQuery query, QString name, LatestCall::Ticket ticket)
-{
-    QByteArray bytes;
-    QString error;
-    bool failed = false;
-    try {
-        bytes = co_await m_api.download(path, query);
-    } catch (const ApiException &e) {
-        failed = true;
-        error = e.message();
-    }
-    if (!ticket)
-        co_return;
-    if (failed) {
-        setBusy(false);
-        Q_EMIT exportFailed(error);
-        co_return;
-    }
-    m_file = bytes;
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    Q_EMIT ready(QUrl::fromLocalFile(documents.path()), QUrl::fromLocalFile(documents.filePath(name)));
-}
-
-bool CostsModel::save(const QUrl &file)
-{
-    if (writeChosenFile(file, m_file))
-        return true;
-    Q_EMIT exportFailed(u"Couldn't save the file. Choose another folder."_s);
-    return false;
-}
-
-void CostsModel::finish()
-{
-    m_file.clear();
-    setBusy(false);
+    m_download.start(u"/api/reports/costs."_s + format, query,
+                     costs::exportFileName(clientId.isEmpty() ? QString() : clientName, m_month, format));
 }
 
 } // namespace corvanel

@@ -3,6 +3,7 @@
 #include "core/latest_call.h"
 #include "data/api/api_client.h"
 #include "features/costs/costs_rules.h"
+#include "state/file_download.h"
 
 #include <QDate>
 #include <QHash>
@@ -32,7 +33,7 @@ class CostsModel : public QObject
     // In the report's order: {id, name, total, share (of the month's largest client, 0 to 1),
     // accounts: [{title, subtitle, amount}]}.
     Q_PROPERTY(QVariantList clients READ clients NOTIFY reportChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(corvanel::FileDownload *download READ download CONSTANT)
 
 public:
     explicit CostsModel(QObject *parent = nullptr);
@@ -46,30 +47,21 @@ public:
     QString errorMessage() const { return m_errors.value(costs::monthKey(m_month)); }
     QString total() const;
     QVariantList clients() const;
-    bool busy() const { return m_busy; }
+    FileDownload *download() { return &m_download; }
 
     Q_INVOKABLE void showPreviousMonth();
     Q_INVOKABLE void showNextMonth();
-    // Fetches the shown month's export ("csv" or "pdf") of one client, or of all with an empty id;
-    // `ready` asks for the save dialog, `exportFailed` carries the server's message. One at a time.
+    // Fetches the shown month's export ("csv" or "pdf") of one client, or of all with an empty id,
+    // through `download`. One at a time.
     Q_INVOKABLE void exportReport(const QString &clientId, const QString &clientName, const QString &format);
-    // Writes the fetched file where the dialog chose; false with `exportFailed` when it cannot.
-    Q_INVOKABLE bool save(const QUrl &file);
-    // The dialog closed, saved or not: the export is over.
-    Q_INVOKABLE void finish();
 
 Q_SIGNALS:
     void monthChanged();
     void reportChanged();
-    void busyChanged();
-    void ready(const QUrl &folder, const QUrl &suggestedFile);
-    void exportFailed(const QString &message);
 
 private:
     void show(QDate month);
     QCoro::Task<> read(QString key, LatestCall::Ticket ticket);
-    QCoro::Task<> fetch(QString path, ApiQuery query, QString name, LatestCall::Ticket ticket);
-    void setBusy(bool busy);
 
     ApiClient &m_api;
     Clock &m_clock;
@@ -77,9 +69,7 @@ private:
     QHash<QString, costs::Report> m_reports;
     QHash<QString, QString> m_errors;
     LatestCall m_reads;
-    LatestCall m_exports;
-    bool m_busy = false;
-    QByteArray m_file;
+    FileDownload m_download;
 };
 
 } // namespace corvanel

@@ -150,8 +150,9 @@ private Q_SLOTS:
         server.enqueue(200, reportWith(1), u"/api/reports/costs"_s);
         Api api(server.url(), midJanuary);
         CostsModel model(api.api, api.clock);
-        QSignalSpy ready(&model, &CostsModel::ready);
-        QSignalSpy failed(&model, &CostsModel::exportFailed);
+        FileDownload &download = *model.download();
+        QSignalSpy ready(&download, &FileDownload::ready);
+        QSignalSpy failed(&download, &FileDownload::failed);
         QTRY_VERIFY(!model.loading());
 
         server.enqueue(ScriptedServer::Answer{ScriptedServer::response(200, "%PDF-1.4 costs", "application/pdf"),
@@ -165,8 +166,8 @@ private Q_SLOTS:
         QCOMPARE(pdf.first().query.queryItemValue(u"client_id"_s), u"c1"_s);
         QCOMPARE(pdf.first().query.queryItemValue(u"month"_s), u"2026-01"_s);
         QTemporaryDir dir;
-        QVERIFY(model.save(QUrl::fromLocalFile(dir.filePath(u"costs.pdf"_s))));
-        model.finish();
+        QVERIFY(download.save(QUrl::fromLocalFile(dir.filePath(u"costs.pdf"_s))));
+        download.finish();
         QFile written(dir.filePath(u"costs.pdf"_s));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("%PDF-1.4 costs"));
@@ -179,7 +180,7 @@ private Q_SLOTS:
         const auto csv = server.requestsFor(u"/api/reports/costs.csv"_s);
         QCOMPARE(csv.size(), 1);
         QVERIFY(!csv.first().query.hasQueryItem(u"client_id"_s));
-        model.finish();
+        download.finish();
 
         server.enqueue(ScriptedServer::Answer{
             ScriptedServer::response(403, "{\"error\":{\"code\":\"forbidden\",\"message\":\"Only staff can do that.\"}}"),
@@ -187,7 +188,7 @@ private Q_SLOTS:
         model.exportReport({}, {}, u"csv"_s);
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.first().first().toString(), u"Only staff can do that."_s);
-        QVERIFY(!model.busy());
+        QVERIFY(!download.busy());
     }
 };
 
