@@ -1,23 +1,11 @@
 // The client editor and a client's page on the program's state, against the stand-in server (which
 // runs dry): what they send, that each change is in the cache once they are done, and what a refused
 // change leaves.
-#include "core/clock.h"
-#include "core/widgets/feedback.h"
-#include "data/api/live_events.h"
-#include "data/api/task_outcome.h"
-#include "data/api/token_store.h"
-#include "data/cache/app_db.h"
-#include "data/repository.h"
 #include "features/clients/client_pages.h"
-#include "state/app_state.h"
-#include "state/notifiers.h"
-#include "support/server_process.h"
+#include "support/signed_in_program.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace corvanel;
@@ -28,41 +16,19 @@ class TestClientPages : public QObject
     Q_OBJECT
 
 private:
-    ServerProcess m_server;
-    QTemporaryDir m_folder;
-    std::unique_ptr<AppDb> m_db;
-    std::unique_ptr<TokenStore> m_tokens;
-    std::unique_ptr<AppState> m_state;
-    // Stands for the window, so that notices and questions are kept.
-    QObject m_host;
+    SignedInProgram m_program;
+    AppState *m_state = nullptr;
 
-    void waitForSync() { QTRY_VERIFY_WITH_TIMEOUT(!m_state->repository()->isSyncing(), 30000); }
+    void waitForSync() { m_program.waitForSync(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_server.start(), qPrintable(m_server.lastError()));
-        QVERIFY(setupOwner(m_server.baseUrl()));
-        m_db = std::make_unique<AppDb>(m_folder.path());
-        m_tokens = std::make_unique<TokenStore>(std::make_unique<MemorySecureStore>());
-        m_state = std::make_unique<AppState>(*m_db, *m_tokens, AppSettings{QString(), ThemeMode::System},
-                                             Clock::system());
-        const auto signedIn =
-            finish(m_state->auth()->signIn(QString(), ownerPassword, m_server.baseUrl(), false, u"UTC"_s));
-        QVERIFY(signedIn.value);
-        QTRY_VERIFY(!m_state->me()->loading());
-        waitForSync();
-        Feedback::instance()->attachHost(&m_host);
+        m_program.start();
+        m_state = &m_program.state();
     }
 
-    void cleanupTestCase()
-    {
-        Feedback::instance()->detachHost(&m_host);
-        m_state->live().stop();
-        m_state->repository()->dispose();
-        waitForSync();
-        m_state.reset();
-    }
+    void cleanupTestCase() { m_program.stop(); }
 
     // A new client is created with what was typed, is in the cache when the editor is done, and
     // becomes the selected client; editing it later keeps the selection, and a refused edit keeps

@@ -1,23 +1,11 @@
 // The settings page's models on the program's state against the stand-in server: a default changed
 // and read back (null turns the digest off), the workspace renamed with the signed-in user following,
 // and another device's session ended from the sessions list.
-#include "core/clock.h"
-#include "core/widgets/feedback.h"
-#include "data/api/live_events.h"
-#include "data/api/task_outcome.h"
-#include "data/api/token_store.h"
-#include "data/cache/app_db.h"
-#include "data/repository.h"
 #include "features/settings/settings_model.h"
-#include "state/app_state.h"
-#include "state/notifiers.h"
-#include "support/server_process.h"
+#include "support/signed_in_program.h"
 
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace corvanel;
@@ -28,41 +16,19 @@ class TestSettingsModels : public QObject
     Q_OBJECT
 
 private:
-    ServerProcess m_server;
-    QTemporaryDir m_folder;
-    std::unique_ptr<AppDb> m_db;
-    std::unique_ptr<TokenStore> m_tokens;
-    std::unique_ptr<AppState> m_state;
-    // Stands for the window, so that notices are kept.
-    QObject m_host;
+    SignedInProgram m_program;
+    AppState *m_state = nullptr;
 
-    void waitForSync() { QTRY_VERIFY_WITH_TIMEOUT(!m_state->repository()->isSyncing(), 30000); }
+    void waitForSync() { m_program.waitForSync(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_server.start(), qPrintable(m_server.lastError()));
-        QVERIFY(setupOwner(m_server.baseUrl()));
-        m_db = std::make_unique<AppDb>(m_folder.path());
-        m_tokens = std::make_unique<TokenStore>(std::make_unique<MemorySecureStore>());
-        m_state = std::make_unique<AppState>(*m_db, *m_tokens, AppSettings{QString(), ThemeMode::System},
-                                             Clock::system());
-        const auto signedIn =
-            finish(m_state->auth()->signIn(QString(), ownerPassword, m_server.baseUrl(), false, u"UTC"_s));
-        QVERIFY(signedIn.value);
-        QTRY_VERIFY(!m_state->me()->loading());
-        waitForSync();
-        Feedback::instance()->attachHost(&m_host);
+        m_program.start();
+        m_state = &m_program.state();
     }
 
-    void cleanupTestCase()
-    {
-        Feedback::instance()->detachHost(&m_host);
-        m_state->live().stop();
-        m_state->repository()->dispose();
-        waitForSync();
-        m_state.reset();
-    }
+    void cleanupTestCase() { m_program.stop(); }
 
     // One key per change; the row shows what the server holds after it, null reading "Off".
     void defaultsChangeAndReadBack()
@@ -108,7 +74,7 @@ private Q_SLOTS:
     {
         const QByteArray login =
             QJsonDocument(QJsonObject{{u"password"_s, ownerPassword}}).toJson(QJsonDocument::Compact);
-        const HttpResult other = httpRequest("POST", m_server.baseUrl() + u"/api/auth/login"_s, login, {},
+        const HttpResult other = httpRequest("POST", m_program.server.baseUrl() + u"/api/auth/login"_s, login, {},
                                              {{"X-Tamvo-Device", "Second laptop"}});
         QCOMPARE(other.status, 200);
         const QString otherToken = other.json().value(u"access_token"_s).toString();
@@ -132,7 +98,7 @@ private Q_SLOTS:
         sessions.signOut(second->id);
         QTRY_VERIFY_WITH_TIMEOUT(row(u"Second laptop"_s) && !row(u"Second laptop"_s)->open, 10000);
         QVERIFY(sessions.hasEnded());
-        const HttpResult refused = httpRequest("GET", m_server.baseUrl() + u"/api/auth/me"_s, {}, otherToken);
+        const HttpResult refused = httpRequest("GET", m_program.server.baseUrl() + u"/api/auth/me"_s, {}, otherToken);
         QCOMPARE(refused.status, 401);
         QCOMPARE(refused.json().value(u"error"_s).toObject().value(u"code"_s).toString(), u"signed_out"_s);
     }
