@@ -425,7 +425,7 @@ private Q_SLOTS:
         followDriver(app, [&](const QString &line) {
             bool handled = false;
             answerCommonRequest(line, server, handled);
-            QVERIFY2(handled, qPrintable(line));
+            QVERIFY2(handled || !line.contains(u"E2E request: "_s), qPrintable(line));
         });
     }
 

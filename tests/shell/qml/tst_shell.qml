@@ -156,12 +156,14 @@ Item {
             compare(AppState.router.stack(4), ["/settings", "/settings/clients"])
             // The clients page's way back is named after the settings too.
             verify(findNamed(shell, "Settings", Accessible.Button) !== null)
+            tryVerify(() => findNamed(shell, "Clients", Accessible.Heading) !== null)
             const tab = findNamed(shell, "Settings", Accessible.PageTab)
             verify(tab !== null)
             compare(tab.Accessible.role, Accessible.PageTab)
             mouseClick(tab)
             compare(AppState.router.stack(4), ["/settings"])
-            tryVerify(() => findNamed(shell, "Clients") === null || !findNamed(shell, "Clients").visible)
+            // The clients page is gone (the settings page's own "Clients" link is not its title).
+            tryVerify(() => findNamed(shell, "Clients", Accessible.Heading) === null)
             // The other branches keep their own pages.
             AppState.router.go("/settings/costs")
             mouseClick(findNamed(shell, "Posts"))
