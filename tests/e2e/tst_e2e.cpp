@@ -246,7 +246,7 @@ struct SettingsRequests
 {
     QString baseUrl;
     QString documents;
-    QString secondToken;
+    QString secondToken = {};
     int checked = 0;
 
     static bool isOne(const QString &line)
