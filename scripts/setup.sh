@@ -14,7 +14,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt5compat-graphicaleffects
     libqt6sql6-sqlite qcoro-qt6-dev qtkeychain-qt6-dev
     xvfb xauth
-    poppler-utils
+    poppler-utils sqlite3 curl
     dbus-daemon
     gnome-keyring
     xdotool
